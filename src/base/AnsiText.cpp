@@ -89,7 +89,8 @@ AnsiString ToAnsi(const QString& text) {
         // A character beyond the 16-bit range is one character, as two units.
         if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             ++i;
-        result.push_back(unit.isSurrogate() ? kMissingCharacter : table.FromUnicode(unit.unicode()));
+        result.push_back(unit.isSurrogate() ? kMissingCharacter
+                                            : table.FromUnicode(unit.unicode()));
     }
     return result;
 }

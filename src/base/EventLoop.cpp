@@ -18,7 +18,9 @@ EventLoop& EventLoop::Main() {
     return qtLoop;
 }
 
-void EventLoop::SetMain(EventLoop* loop) { installedLoop.store(loop); }
+void EventLoop::SetMain(EventLoop* loop) {
+    installedLoop.store(loop);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -29,7 +31,9 @@ struct QtEventLoop::Impl {
     std::map<TimerId, QTimer*> timers;
 };
 
-QtEventLoop::QtEventLoop() : impl_(std::make_unique<Impl>()) { impl_->clock.start(); }
+QtEventLoop::QtEventLoop() : impl_(std::make_unique<Impl>()) {
+    impl_->clock.start();
+}
 
 QtEventLoop::~QtEventLoop() = default; // the timers are children of the context
 
@@ -70,14 +74,16 @@ void QtEventLoop::Post(Task task) {
     QMetaObject::invokeMethod(&impl_->context, std::move(task), Qt::QueuedConnection);
 }
 
-std::int64_t QtEventLoop::NowMs() const { return impl_->clock.elapsed(); }
+std::int64_t QtEventLoop::NowMs() const {
+    return impl_->clock.elapsed();
+}
 
 // ---------------------------------------------------------------------------
 
 EventLoop::TimerId VirtualEventLoop::Add(int delayMs, int intervalMs, Task task) {
     const TimerId id = nextId_++;
-    timers_[id] = Timer{now_ + std::max(delayMs, 0), intervalMs,
-                        std::make_shared<Task>(std::move(task))};
+    timers_[id] =
+        Timer{now_ + std::max(delayMs, 0), intervalMs, std::make_shared<Task>(std::move(task))};
     return id;
 }
 
@@ -89,7 +95,9 @@ EventLoop::TimerId VirtualEventLoop::CallLater(int delayMs, Task task) {
     return Add(delayMs, 0, std::move(task));
 }
 
-void VirtualEventLoop::StopTimer(TimerId id) { timers_.erase(id); }
+void VirtualEventLoop::StopTimer(TimerId id) {
+    timers_.erase(id);
+}
 
 void VirtualEventLoop::Post(Task task) {
     {

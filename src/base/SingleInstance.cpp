@@ -5,7 +5,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <unistd.h>
 
 namespace {
@@ -27,8 +26,8 @@ bool SomeoneListens(const QString& path) {
 QString InstanceSocketPath(const QString& title) {
     const QByteArray digest =
         QCryptographicHash::hash(title.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::tempPath();
     return QDir(folder).filePath(
         QStringLiteral("sevra-%1-%2").arg(getuid()).arg(QString::fromLatin1(digest)));
@@ -62,4 +61,6 @@ bool TInstanceClaim::Claim(const QString& title) {
     return true;
 }
 
-bool InstanceHoldsTitle(const QString& title) { return SomeoneListens(InstanceSocketPath(title)); }
+bool InstanceHoldsTitle(const QString& title) {
+    return SomeoneListens(InstanceSocketPath(title));
+}

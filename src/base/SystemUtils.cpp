@@ -54,6 +54,26 @@ std::string ProgramFolder() {
     return IncludeBackslash(folder);
 }
 
+std::string FindPathIgnoringCase(const std::string& folder, const std::string& relativePath) {
+    std::filesystem::path found(folder);
+    for (const auto& part : std::filesystem::path(relativePath)) {
+        std::filesystem::path next = found / part;
+        std::error_code error;
+        if (!std::filesystem::exists(next, error)) {
+            const QString wanted = QString::fromStdString(part.string());
+            for (const auto& entry : std::filesystem::directory_iterator(found, error)) {
+                const QString name = QString::fromStdString(entry.path().filename().string());
+                if (name.compare(wanted, Qt::CaseInsensitive) == 0) {
+                    next = entry.path();
+                    break;
+                }
+            }
+        }
+        found = next;
+    }
+    return found.string();
+}
+
 std::string ExeName(bool withExtension) {
     std::error_code error;
     std::string name = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
@@ -75,7 +95,9 @@ std::string IncludeBackslash(const std::string& path) {
     return path + '/';
 }
 
-int OsKind() { return 2; }
+int OsKind() {
+    return 2;
+}
 
 bool RunProgram(const std::string& file, const std::string& parameters) {
     const QString program = QString::fromStdString(file);

@@ -14,6 +14,11 @@
 // that tests can point it elsewhere.
 std::string ProgramFolder();
 
+// folder + relativePath, each part of relativePath matched against what exists
+// without regard to case ("DataBase/Data.STM" finds "Database/data.stm"). Parts
+// that exist in no spelling are kept as written.
+std::string FindPathIgnoringCase(const std::string& folder, const std::string& relativePath);
+
 // The program file's name; without the extension it is cut before the first ".".
 std::string ExeName(bool withExtension);
 

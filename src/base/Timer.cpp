@@ -1,8 +1,12 @@
 #include "Timer.h"
 
-TTimer::TTimer(EventLoop& loop) : loop_(loop) { Restart(); }
+TTimer::TTimer(EventLoop& loop) : loop_(loop) {
+    Restart();
+}
 
-TTimer::~TTimer() { loop_.StopTimer(id_); }
+TTimer::~TTimer() {
+    loop_.StopTimer(id_);
+}
 
 void TTimer::SetInterval(int ms) {
     if (ms == interval_)

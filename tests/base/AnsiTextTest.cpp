@@ -33,10 +33,10 @@ TEST(AnsiText, RecognisesUtf8) {
         {"", true},
         {"plain", true},
         {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", true}, // سلام
-        {"\xD3\xE1\xC7\xE3", false},                 // سلام in cp1256
-        {"\xC0\x80", false},                         // overlong NUL
-        {"\xED\xA0\x80", false},                     // surrogate
-        {"\xE2\x82", false},                         // cut short
+        {"\xD3\xE1\xC7\xE3", false},                // سلام in cp1256
+        {"\xC0\x80", false},                        // overlong NUL
+        {"\xED\xA0\x80", false},                    // surrogate
+        {"\xE2\x82", false},                        // cut short
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;

@@ -1,4 +1,5 @@
 #include "EventLoop.h"
+
 #include "Timer.h"
 
 #include <gtest/gtest.h>

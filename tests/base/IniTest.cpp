@@ -9,7 +9,8 @@ namespace {
 class IniFile : public testing::Test {
 protected:
     std::string Write(const std::string& bytes) {
-        const std::string path = dir_.filePath(QStringLiteral("t%1.ini").arg(count_++)).toStdString();
+        const std::string path =
+            dir_.filePath(QStringLiteral("t%1.ini").arg(count_++)).toStdString();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
@@ -58,7 +59,8 @@ TEST_F(IniFile, ASectionListsItsKeysInFileOrder) {
 }
 
 TEST_F(IniFile, DamagedLinesAreSkipped) {
-    const std::string path = Write(std::string("[S]\n\x01\x02garbage\na=1\n[unclosed\nb=2\0\xFF", 27));
+    const std::string path =
+        Write(std::string("[S]\n\x01\x02garbage\na=1\n[unclosed\nb=2\0\xFF", 27));
     EXPECT_EQ(ReadIniString(path, "S", "a", ""), "1");
 }
 

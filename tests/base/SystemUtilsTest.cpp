@@ -1,9 +1,12 @@
-#include "SingleInstance.h"
 #include "SystemUtils.h"
+
+#include "SingleInstance.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -29,6 +32,17 @@ TEST(SystemUtils, SmallStringHelpers) {
     EXPECT_EQ(RepeatChar('-', -1), "");
     EXPECT_EQ(ExeName(true), "base_tests");
     EXPECT_EQ(OsKind(), 2);
+}
+
+TEST(SystemUtils, PathsAreFoundWithoutRegardToCase) {
+    TempHome home;
+    std::filesystem::create_directories(home.Path() + "Database");
+    std::ofstream(home.Path() + "Database/data.stm") << "x";
+    EXPECT_EQ(FindPathIgnoringCase(home.Path(), "DataBase/Data.STM"),
+              home.Path() + "Database/data.stm");
+    EXPECT_EQ(FindPathIgnoringCase(home.Path(), "DataBase/None.STM"),
+              home.Path() + "Database/None.STM");
+    EXPECT_EQ(FindPathIgnoringCase(home.Path() + "missing", "a/b"), home.Path() + "missing/a/b");
 }
 
 TEST(SystemUtils, SharedBlockIsMappedAgainOnTheSecondCall) {

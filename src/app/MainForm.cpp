@@ -1,0 +1,576 @@
+#include "MainForm.h"
+
+#include "FieldLink.h"
+#include "Texts.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCalendar>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTagFarsi = 0;
+constexpr int kTagEnglish = 1;
+constexpr int kPhoneGridFontPixels = 16;
+const QColor kActiveUserColour = Qt::red;
+const QColor kDoneAppointmentColour = Qt::darkGreen;
+const QColor kPlainRowColour = Qt::black;
+
+// The texts that are ignored entirely by Announce.
+bool IsBlankAnnouncement(const QString& text) {
+    static const QStringList blanks = {QString(),
+                                       QStringLiteral(" "),
+                                       QStringLiteral("~"),
+                                       QStringLiteral(" ~"),
+                                       QStringLiteral(" ~ "),
+                                       QStringLiteral("~ ")};
+    return blanks.contains(text);
+}
+
+// True when nothing but control characters, blanks, "&" and "~" is left.
+bool HasNothingToSay(const QString& text) {
+    for (QChar ch : text) {
+        const bool silent = (ch.unicode() >= 1 && ch.unicode() <= 32) || ch == QLatin1Char('&') ||
+                            ch == QLatin1Char('~');
+        if (!silent)
+            return false;
+    }
+    return true;
+}
+
+// Rows whose boolean field is true are drawn in colour, the others in black.
+void ColourRowsBy(QTableView* grid, const QString& field, const QColor& colour) {
+    static_cast<TDataSetModel*>(grid->model())
+        ->SetRowColour([field, colour](const TDataSet& dataSet, int recNo) {
+            const bool marked = dataSet.Value(recNo, dataSet.FieldIndex(field)).toBool();
+            return marked ? colour : kPlainRowColour;
+        });
+}
+
+// Browse mode enables the seven commands; edit mode enables Save and Cancel only.
+void SetButtonsForMode(const TPageButtons& buttons, bool browse) {
+    for (QPushButton* button : buttons.All())
+        button->setEnabled(browse != (button == buttons.Ok || button == buttons.Cancel));
+}
+
+QString TodayAsPersianDate() {
+    return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"),
+                                         QCalendar(QCalendar::System::Jalali));
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const std::string& databasePath) {
+    setObjectName(QStringLiteral("frmMain"));
+    db_ = std::make_unique<TOrganizerDatabase>(databasePath);
+    BuildForm();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+    FormDestroy();
+}
+
+// ---------------------------------------------------------------------------
+// The form
+
+void TfrmMain::BuildForm() {
+    setWindowTitle(Texts::MainCaption);
+    setLayoutDirection(Qt::RightToLeft);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    setCentralWidget(Pages);
+    TabTel = BuildTelPage();
+    TabSar = BuildSarPage();
+    TabUser = BuildUserPage();
+    Pages->addTab(TabTel, Texts::TabTel);
+    Pages->addTab(TabSar, Texts::TabSar);
+    Pages->addTab(TabUser, Texts::TabUser);
+    connect(Pages, &QTabWidget::currentChanged, this, [this](int index) {
+        PagesChanging(currentPage_);
+        currentPage_ = index;
+        PagesChange();
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    ApplicationEvents1Activate();
+                else
+                    ApplicationEvents1Deactivate();
+            });
+    resize(900, 640);
+}
+
+QTableView* TfrmMain::BuildGrid(const QString& name, TDataSet& dataSet,
+                                std::vector<TGridColumn> columns) {
+    auto* grid = new QTableView;
+    grid->setObjectName(name);
+    auto* model = new TDataSetModel(dataSet, std::move(columns), grid);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setShowGrid(true);
+    grid->setTabKeyNavigation(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->installEventFilter(this);
+    SyncGridWithDataSet(grid, model);
+    return grid;
+}
+
+// The grid's current row follows the data set's current record and the other
+// way round; entering another column announces it.
+void TfrmMain::SyncGridWithDataSet(QTableView* grid, TDataSetModel* model) {
+    TDataSet& dataSet = model->DataSet();
+    auto moving = std::make_shared<bool>(false);
+    connect(
+        grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,
+        [this, grid, &dataSet, moving](const QModelIndex& current, const QModelIndex& previous) {
+            if (*moving || !current.isValid())
+                return;
+            if (current.row() != dataSet.RecNo())
+                dataSet.MoveTo(current.row());
+            else if (previous.isValid() && current.column() != previous.column() &&
+                     grid == FCurrentGrid)
+                GridTelColEnter();
+        });
+    connect(&dataSet, &TDataSet::CurrentChanged, grid, [grid, model, &dataSet, moving] {
+        if (dataSet.RecNo() < 0)
+            return;
+        const int column = std::max(grid->currentIndex().column(), 0);
+        if (grid->currentIndex().row() == dataSet.RecNo())
+            return;
+        *moving = true;
+        grid->setCurrentIndex(model->index(dataSet.RecNo(), column));
+        *moving = false;
+    });
+}
+
+TPageButtons TfrmMain::BuildButtons(QWidget* panel, const QString& suffix) {
+    auto* layout = new QHBoxLayout(panel);
+    auto make = [&](const QString& role, const QString& caption) {
+        auto* button = new QPushButton(caption, panel);
+        button->setObjectName(QStringLiteral("btn") + role + suffix);
+        button->setToolTip(caption);
+        button->installEventFilter(this);
+        layout->addWidget(button);
+        return button;
+    };
+    TPageButtons buttons;
+    buttons.Ok = make(QStringLiteral("Ok"), Texts::BtnOk);
+    buttons.Cancel = make(QStringLiteral("Cancel"), Texts::BtnCancel);
+    buttons.Insert = make(QStringLiteral("Insert"), Texts::BtnInsert);
+    buttons.Edit = make(QStringLiteral("Edit"), Texts::BtnEdit);
+    buttons.Delete = make(QStringLiteral("Delete"), Texts::BtnDelete);
+    buttons.Back = make(QStringLiteral("Back"), Texts::BtnBack);
+    buttons.Next = make(QStringLiteral("Next"), Texts::BtnNext);
+    buttons.First = make(QStringLiteral("First"), Texts::BtnFirst);
+    buttons.Last = make(QStringLiteral("Last"), Texts::BtnLast);
+    buttons.Ok->setEnabled(false);
+    buttons.Cancel->setEnabled(false);
+    return buttons;
+}
+
+// A detail edit: its hint is spoken as its label, its tag chooses the keyboard
+// layout (0 Farsi, 1 English) and it shows the field of the current record.
+QLineEdit* TfrmMain::BuildEdit(QWidget* panel, const QString& name, const QString& hint, int tag,
+                               int maxLength, TDataSet* dataSet, const QString& field) {
+    auto* edit = new QLineEdit(panel);
+    edit->setObjectName(name);
+    edit->setToolTip(hint);
+    edit->setProperty("Hint", hint);
+    edit->setProperty("Tag", tag);
+    edit->setMaxLength(maxLength);
+    edit->setReadOnly(true);
+    if (tag == kTagEnglish)
+        edit->setLayoutDirection(Qt::LeftToRight);
+    static_cast<QFormLayout*>(panel->layout())->addRow(new QLabel(hint, panel), edit);
+    if (dataSet)
+        new TFieldLink(*dataSet, field, edit);
+    return edit;
+}
+
+QWidget* TfrmMain::BuildTelPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabTel"));
+    auto* layout = new QVBoxLayout(page);
+    GridTel = BuildGrid(QStringLiteral("GridTel"), db_->qTel,
+                        {{"Name", Texts::Name},
+                         {"TelManzel", Texts::Tel},
+                         {"TelKar", Texts::TelKar},
+                         {"Fax", Texts::Fax},
+                         {"Mobile", Texts::Mobile},
+                         {"Email", Texts::Email},
+                         {"WebSite", Texts::WebSite},
+                         {"AddressManzel", Texts::AddressManzel},
+                         {"AddressKar", Texts::AddressKar},
+                         {"Doc", Texts::Doc}});
+    QFont font(QStringLiteral("Traffic"));
+    font.setPixelSize(kPhoneGridFontPixels);
+    font.setBold(true);
+    GridTel->setFont(font);
+    layout->addWidget(GridTel, 1);
+
+    PDetailTel = new QWidget(page);
+    PDetailTel->setObjectName(QStringLiteral("PDetailTel"));
+    new QFormLayout(PDetailTel);
+    TDataSet* tel = &db_->qTel;
+    EName = BuildEdit(PDetailTel, "EName", Texts::Name, kTagFarsi, 200, tel, "Name");
+    BuildEdit(PDetailTel, "ETelManzel", Texts::Tel, kTagEnglish, 100, tel, "TelManzel");
+    BuildEdit(PDetailTel, "ETelKar", Texts::TelKar, kTagEnglish, 100, tel, "TelKar");
+    BuildEdit(PDetailTel, "EFaxTel", Texts::Fax, kTagEnglish, 50, tel, "Fax");
+    BuildEdit(PDetailTel, "EMobileTel", Texts::Mobile, kTagEnglish, 50, tel, "Mobile");
+    BuildEdit(PDetailTel, "EEmail", Texts::EmailHint, kTagEnglish, 100, tel, "Email");
+    BuildEdit(PDetailTel, "EWebSite", Texts::WebHint, kTagEnglish, 50, tel, "WebSite");
+    BuildEdit(PDetailTel, "EAddressManzel", Texts::AddressManzel, kTagFarsi, 200, tel,
+              "AddressManzel");
+    BuildEdit(PDetailTel, "EAddressKar", Texts::AddressKar, kTagFarsi, 200, tel, "AddressKar");
+    BuildEdit(PDetailTel, "EDoc", Texts::Doc, kTagFarsi, 250, tel, "Doc");
+    layout->addWidget(PDetailTel);
+
+    auto* panel = new QWidget(page);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    TelButtons = BuildButtons(panel, QString());
+    layout->addWidget(panel);
+    return page;
+}
+
+QWidget* TfrmMain::BuildSarPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSar"));
+    auto* layout = new QVBoxLayout(page);
+
+    auto* range = new QWidget(page);
+    auto* rangeLayout = new QHBoxLayout(range);
+    auto* rangeForm = new QWidget(range);
+    new QFormLayout(rangeForm);
+    EFromDate = BuildEdit(rangeForm, "EFromDate", Texts::FromDate, kTagEnglish, 10, nullptr, {});
+    EToDate = BuildEdit(rangeForm, "EToDate", Texts::ToDate, kTagEnglish, 10, nullptr, {});
+    EFromDate->setReadOnly(false);
+    EToDate->setReadOnly(false);
+    EFromDate->setText(TodayAsPersianDate());
+    EToDate->setText(TodayAsPersianDate());
+    rangeLayout->addWidget(rangeForm);
+    rgGhararState = new QGroupBox(Texts::StateCaption, range);
+    rgGhararState->setObjectName(QStringLiteral("rgGhararState"));
+    auto* stateLayout = new QHBoxLayout(rgGhararState);
+    stateButtons_ = new QButtonGroup(rgGhararState);
+    const QString items[] = {Texts::StateAll, Texts::StateDone, Texts::StateNotDone};
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new QRadioButton(items[i], rgGhararState);
+        stateButtons_->addButton(item, i);
+        stateLayout->addWidget(item);
+    }
+    stateButtons_->button(static_cast<int>(TDiaryState::All))->setChecked(true);
+    rangeLayout->addWidget(rgGhararState);
+    layout->addWidget(range);
+
+    GridSarResid = BuildGrid(QStringLiteral("GridSarResid"), db_->qSar,
+                             {{"Date", Texts::Date},
+                              {"Name", Texts::Name},
+                              {"Time", Texts::Time},
+                              {"DocGharar", Texts::DocGharar},
+                              {"NatijehGharar", Texts::NatijehGharar},
+                              {"Doc", Texts::Doc}});
+    ColourRowsBy(GridSarResid, QStringLiteral("Checked"), kDoneAppointmentColour);
+    layout->addWidget(GridSarResid, 1);
+
+    PDetailSar = new QWidget(page);
+    PDetailSar->setObjectName(QStringLiteral("PDetailSar"));
+    auto* form = new QFormLayout(PDetailSar);
+    TDataSet* sar = &db_->qSar;
+    EDate = BuildEdit(PDetailSar, "EDate", Texts::Date, kTagEnglish, 10, sar, "Date");
+    BuildEdit(PDetailSar, "ETime", Texts::Time, kTagEnglish, 12, sar, "Time");
+    BuildEdit(PDetailSar, "ESarName", Texts::Name, kTagFarsi, 200, sar, "Name");
+    EChecked = new QCheckBox(Texts::Checked, PDetailSar);
+    EChecked->setObjectName(QStringLiteral("EChecked"));
+    EChecked->setToolTip(Texts::Checked);
+    EChecked->setProperty("Hint", Texts::Checked);
+    EChecked->setProperty("Tag", kTagEnglish);
+    new TFieldLink(*sar, QStringLiteral("Checked"), EChecked);
+    form->addRow(EChecked);
+    BuildEdit(PDetailSar, "EDocGharar", Texts::DocGharar, kTagFarsi, 250, sar, "DocGharar");
+    BuildEdit(PDetailSar, "ENatijehGharar", Texts::NatijehGharar, kTagFarsi, 250, sar,
+              "NatijehGharar");
+    BuildEdit(PDetailSar, "ESarDoc", Texts::Doc, kTagFarsi, 250, sar, "Doc");
+    layout->addWidget(PDetailSar);
+
+    auto* panel = new QWidget(page);
+    panel->setObjectName(QStringLiteral("Panel3"));
+    SarButtons = BuildButtons(panel, QStringLiteral("3"));
+    layout->addWidget(panel);
+    return page;
+}
+
+QWidget* TfrmMain::BuildUserPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabUser"));
+    auto* layout = new QVBoxLayout(page);
+    GridUser = BuildGrid(QStringLiteral("GridUser"), db_->qUser, {{"Name", Texts::Name}});
+    ColourRowsBy(GridUser, QStringLiteral("Active"), kActiveUserColour);
+    layout->addWidget(GridUser, 1);
+
+    PUser = new QWidget(page);
+    PUser->setObjectName(QStringLiteral("PUser"));
+    new QFormLayout(PUser);
+    EUserName = BuildEdit(PUser, "EUserName", Texts::Name, kTagEnglish, 100, &db_->qUser, "Name");
+    EPassWord =
+        BuildEdit(PUser, "EPassWord", Texts::Password, kTagEnglish, 200, &db_->qUser, "Password");
+    EPassWord->setEchoMode(QLineEdit::Password);
+    EVerfiyPassword =
+        BuildEdit(PUser, "EVerfiyPassword", Texts::VerifyPassword, kTagEnglish, 200, nullptr, {});
+    EVerfiyPassword->setEchoMode(QLineEdit::Password);
+    EUserName->setReadOnly(false);
+    EPassWord->setReadOnly(false);
+    EVerfiyPassword->setReadOnly(false);
+    PUser->setEnabled(false);
+    layout->addWidget(PUser);
+
+    auto* panel = new QWidget(page);
+    panel->setObjectName(QStringLiteral("Panel2"));
+    UserButtons = BuildButtons(panel, QStringLiteral("2"));
+    layout->addWidget(panel);
+    return page;
+}
+
+// ---------------------------------------------------------------------------
+// Creation, activation and destruction
+
+void TfrmMain::FormCreate() {
+    FStarting = true;
+    FScrollMuted = true;
+    Pages->setCurrentIndex(0);
+    FCurrentGrid = GridTel;
+    FStrMan = std::make_unique<TStrMan>();
+    db_->ResetUsers();
+    FCurrentUserID = db_->FirstActiveUserID();
+    FSkipEditEcho = false;
+    AttachDataSetEvents();
+    db_->qUser.Open();
+    RefreshFilters(QString(), TRefreshTarget::Both);
+    Pages->setCurrentIndex(0);
+    setFocusProxy(GridTel);
+}
+
+void TfrmMain::FormActivate() {
+    FScrollMuted = false;
+    FStarting = false;
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    QMainWindow::changeEvent(event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    event->accept();
+}
+
+// The first user of the list becomes active again for the next run. An error
+// here must not keep the program from ending, so it is reported and passed over.
+void TfrmMain::FormDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    try {
+        db_->ActivateFirstUser();
+    } catch (const std::exception& error) {
+        qWarning("%s", error.what());
+    }
+}
+
+void TfrmMain::ApplicationEvents1Activate() {
+    Announce(Texts::Organizer, true, true);
+}
+
+void TfrmMain::ApplicationEvents1Deactivate() {}
+
+void TfrmMain::ApplicationEvents1Exception(const QString& message) {
+    if (ShowError)
+        ShowError(message);
+    else
+        QMessageBox::critical(this, Texts::ErrorCaption, message);
+}
+
+// ---------------------------------------------------------------------------
+// Speech
+
+void TfrmMain::Announce(const QString& text, bool interrupt, bool toBraille) {
+    if (IsBlankAnnouncement(text))
+        return;
+    QString spoken = text;
+    QString shown;
+    const int split = text.indexOf(QStringLiteral("&&&"));
+    if (split >= 0) {
+        shown = text.mid(split + 3);
+        spoken = text.left(split);
+    }
+    const QString remembered = spoken;
+    spoken.remove(QLatin1Char('~'));
+    if (interrupt && !LastSpokenText.contains(QLatin1Char('~')))
+        StopSpeech();
+    FStrMan->Speak(ToAnsi(spoken), false);
+    if (toBraille && !FStarting)
+        FStrMan->SendToDisplay(ToAnsi(shown.isEmpty() ? spoken : shown), -1);
+    LastSpokenText = remembered;
+}
+
+void TfrmMain::StopSpeech() {
+    FStrMan->Stop();
+}
+
+void TfrmMain::EditReaderNotify(const QString& lineText, int caretPos, const QString& item) {
+    if (!FStarting)
+        FStrMan->SendToDisplay(ToAnsi(lineText), caretPos);
+    if (FSkipEditEcho) {
+        FSkipEditEcho = false;
+        return;
+    }
+    StopSpeech();
+    Announce(item + QLatin1Char(' '), true, false);
+}
+
+// The value as it is spoken: an e-mail address in two parts, at its "@".
+QString TfrmMain::SpokenForm(const QString& field, const QString& text) const {
+    if (field.contains(QStringLiteral("Email"))) {
+        QString spoken = text;
+        const int at = spoken.indexOf(QLatin1Char('@'));
+        if (at >= 0)
+            spoken.insert(at, QLatin1Char(' '));
+        return spoken;
+    }
+    return text;
+}
+
+void TfrmMain::GridTelColEnter() {
+    if (!FCurrentGrid)
+        return;
+    const auto* model = static_cast<const TDataSetModel*>(FCurrentGrid->model());
+    const int column = std::max(FCurrentGrid->currentIndex().column(), 0);
+    const TDataSet& dataSet = model->DataSet();
+    const QString field = model->FieldOfColumn(column);
+    const QString value = dataSet.RecNo() >= 0 ? dataSet.FieldByName(field).toString() : QString();
+    QString spoken = SpokenForm(field, value);
+    if (HasNothingToSay(spoken))
+        spoken = Texts::Empty;
+    Announce(model->CaptionOfColumn(column) + QLatin1Char(' ') + spoken, true, true);
+    FSkipEditEcho = true;
+}
+
+// ---------------------------------------------------------------------------
+// Pages and buttons
+
+void TfrmMain::PagesChanging(int leaving) {
+    TDataSet* left[] = {&db_->qTel, &db_->qSar, &db_->qUser};
+    if (leaving >= 0 && leaving < 3 && left[leaving]->Editing())
+        left[leaving]->Cancel();
+}
+
+void TfrmMain::PagesChange() {
+    Announce(Pages->tabText(Pages->currentIndex()), true, false);
+    FSkipEditEcho = true;
+    switch (Pages->currentIndex()) {
+    case 1:
+        FCurrentGrid = GridSarResid;
+        break;
+    case 2:
+        FCurrentGrid = GridUser;
+        break;
+    default:
+        FCurrentGrid = GridTel;
+    }
+    FCurrentGrid->setFocus();
+}
+
+void TfrmMain::btnLastEnter(QPushButton* button) {
+    Announce(button->text(), true, false);
+    FSkipEditEcho = true;
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* button = qobject_cast<QPushButton*>(watched))
+            btnLastEnter(button);
+        else if (watched == FCurrentGrid)
+            GridTelColEnter();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// The database
+
+int TfrmMain::GhararState() const {
+    return stateButtons_->checkedId();
+}
+
+QString TfrmMain::DiaryCondition() const {
+    return TOrganizerDatabase::DiaryCondition(EFromDate->text(), EToDate->text(),
+                                              static_cast<TDiaryState>(GhararState()));
+}
+
+void TfrmMain::RefreshFilters(const QString& condition, TRefreshTarget target) {
+    db_->RefreshFilters(condition, target, DiaryCondition());
+}
+
+void TfrmMain::SetTelBrowseMode(bool browse) {
+    for (QLineEdit* edit : PDetailTel->findChildren<QLineEdit*>())
+        edit->setReadOnly(browse);
+    SetButtonsForMode(TelButtons, browse);
+}
+
+void TfrmMain::SetDiaryBrowseMode(bool browse) {
+    for (QLineEdit* edit : PDetailSar->findChildren<QLineEdit*>())
+        edit->setReadOnly(browse);
+    SetButtonsForMode(SarButtons, browse);
+}
+
+void TfrmMain::SetUserBrowseMode(bool browse) {
+    PUser->setEnabled(!browse);
+    SetButtonsForMode(UserButtons, browse);
+}
+
+void TfrmMain::SetBrowseModeOf(const TDataSet& dataSet, bool browse) {
+    if (&dataSet == &db_->qTel)
+        SetTelBrowseMode(browse);
+    else if (&dataSet == &db_->qSar)
+        SetDiaryBrowseMode(browse);
+    else if (&dataSet == &db_->qUser)
+        SetUserBrowseMode(browse);
+}
+
+void TfrmMain::AttachDataSetEvents() {
+    for (TDataSet* dataSet : {&db_->qTel, &db_->qSar, &db_->qUser}) {
+        dataSet->AfterInsert = [this](TDataSet& ds) {
+            SetBrowseModeOf(ds, false);
+            if (&ds == &db_->qSar)
+                ds.SetFieldByName(QStringLiteral("Checked"), false);
+        };
+        dataSet->AfterEdit = [this](TDataSet& ds) { SetBrowseModeOf(ds, false); };
+        dataSet->AfterPost = [this](TDataSet& ds) {
+            SetBrowseModeOf(ds, true);
+            GridTelColEnter();
+        };
+        dataSet->AfterCancel = [this](TDataSet& ds) { SetBrowseModeOf(ds, true); };
+    }
+    for (TDataSet* owned : {&db_->qTel, &db_->qSar})
+        owned->BeforePost = [this](TDataSet& ds) {
+            ds.SetFieldByName(QStringLiteral("UserID"), FCurrentUserID);
+        };
+}

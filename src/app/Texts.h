@@ -1,0 +1,57 @@
+#pragma once
+// The organizer's own texts: captions, hints and messages, used as they stand.
+
+#include <QString>
+
+namespace Texts {
+
+inline const QString MainCaption = QStringLiteral("Sevra 5 Organizer          ");
+
+inline const QString TabTel = QStringLiteral(u"دفتر تلفن");
+inline const QString TabSar = QStringLiteral(u"سر رسيد");
+inline const QString TabUser = QStringLiteral(u"كاربران");
+
+// The nine buttons of every page, in tab order.
+inline const QString BtnOk = QStringLiteral(u"ذخيره");
+inline const QString BtnCancel = QStringLiteral(u"انصراف");
+inline const QString BtnInsert = QStringLiteral(u"درج");
+inline const QString BtnEdit = QStringLiteral(u"ويرايش");
+inline const QString BtnDelete = QStringLiteral(u"حذف");
+inline const QString BtnBack = QStringLiteral(u"قبلي");
+inline const QString BtnNext = QStringLiteral(u"بعدي");
+inline const QString BtnFirst = QStringLiteral(u"ابتدا");
+inline const QString BtnLast = QStringLiteral(u"انتها");
+
+inline const QString Name = QStringLiteral(u"نام");
+inline const QString Tel = QStringLiteral(u"تلفن");
+inline const QString TelKar = QStringLiteral(u"تلفن محل كار");
+inline const QString Fax = QStringLiteral(u"فكس");
+inline const QString Mobile = QStringLiteral(u"همراه");
+inline const QString Email = QStringLiteral(u"Email");
+inline const QString EmailHint = QStringLiteral(u"EMail");
+inline const QString WebSite = QStringLiteral(u"Web Site");
+inline const QString WebHint = QStringLiteral(u"Web");
+inline const QString AddressManzel = QStringLiteral(u"آدرس منزل");
+inline const QString AddressKar = QStringLiteral(u"آدرس محل كار");
+inline const QString Doc = QStringLiteral(u"توضيحات");
+
+inline const QString Date = QStringLiteral(u"تاريخ");
+inline const QString Time = QStringLiteral(u"ساعت");
+inline const QString Checked = QStringLiteral(u"چك");
+inline const QString DocGharar = QStringLiteral(u"شرح قرار");
+inline const QString NatijehGharar = QStringLiteral(u"نتيجه");
+inline const QString FromDate = QStringLiteral(u"ازتاريخ");
+inline const QString ToDate = QStringLiteral(u"تاتاريخ");
+inline const QString StateCaption = QStringLiteral(u" وضعيت ");
+inline const QString StateAll = QStringLiteral(u"همه");
+inline const QString StateDone = QStringLiteral(u"انجام شده");
+inline const QString StateNotDone = QStringLiteral(u"انجام نشده");
+
+inline const QString Password = QStringLiteral(u"رمز عبور");
+inline const QString VerifyPassword = QStringLiteral(u"تكرار رمز عبور");
+
+inline const QString Empty = QStringLiteral(u"خالي");
+inline const QString ErrorCaption = QStringLiteral(u"خطا");
+inline const QString Organizer = QStringLiteral("Organizer");
+
+} // namespace Texts
