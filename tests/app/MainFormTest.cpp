@@ -1,0 +1,182 @@
+#include "MainForm.h"
+
+#include "TempHome.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainFormFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        {
+            TOrganizerDatabase db(Path());
+            QSqlQuery q(db.CnMain);
+            q.exec("INSERT INTO PrivUser (Name, Password, Active, Def) VALUES ('Ali', 'a', 1, 0)");
+            q.exec(
+                "INSERT INTO PrivTel (UserID, Name, Fax) VALUES (1, 'Reza', ''), (1, 'Mina', '')");
+        }
+        form_ = std::make_unique<TfrmMain>(Path());
+        form_->ShowError = [this](const QString& message) { errors_ << message; };
+    }
+    std::string Path() const { return home_.Path() + "Database/Pravate.db"; }
+    // What the speech manager was given since the last Stop, TAB-separated, as Unicode.
+    QString Spoken() const { return FromAnsi(form_->StrMan().SpokenText); }
+    QString Shown() const { return FromAnsi(form_->StrMan().DisplayText); }
+    void Activate() {
+        form_->FStarting = false;
+        form_->FScrollMuted = false;
+    }
+
+    TempHome home_;
+    std::unique_ptr<TfrmMain> form_;
+    QStringList errors_;
+};
+
+TEST_F(MainFormFixture, StartUpResetsUsersAndListsOnlyTheDefaultUsersRecords) {
+    EXPECT_EQ(form_->FCurrentUserID, 1);
+    EXPECT_EQ(form_->Database().ActiveUserList(), "(1, -1)");
+    EXPECT_EQ(form_->Database().qTel.RecordCount(), 2);
+    EXPECT_EQ(form_->windowTitle(), "Sevra 5 Organizer          ");
+    EXPECT_EQ(form_->Pages->count(), 3);
+    for (const TPageButtons* buttons :
+         {&form_->TelButtons, &form_->SarButtons, &form_->UserButtons}) {
+        EXPECT_FALSE(buttons->Ok->isEnabled());
+        EXPECT_TRUE(buttons->Insert->isEnabled());
+    }
+}
+
+TEST_F(MainFormFixture, AnnounceRules) {
+    Activate();
+    struct Step {
+        QString text;
+        bool interrupt;
+        bool toBraille;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        QString spoken;
+        QString shown;
+        QString last;
+    };
+    const Case cases[] = {
+        {"blank texts are ignored",
+         {{" ~ ", true, true}, {"~", true, true}, {" ", true, true}},
+         "",
+         "",
+         "before"},
+        {"the braille part follows &&&",
+         {{"words&&&0912", true, true}},
+         "\twords",
+         "0912",
+         "words"},
+        {"no braille when not asked", {{"words&&&0912", true, false}}, "\twords", "", "words"},
+        {"~ protects from interruption",
+         {{"first~", true, false}, {"second", true, true}},
+         "\tfirst\tsecond",
+         "second",
+         "second"},
+        {"an unprotected text is cut",
+         {{"first", true, false}, {"second", true, false}},
+         "\tsecond",
+         "",
+         "second"},
+        {"without interrupt both queue",
+         {{"first", true, false}, {"second", false, false}},
+         "\tfirst\tsecond",
+         "",
+         "second"},
+    };
+    for (const Case& c : cases) {
+        form_->StrMan().Stop();
+        form_->StrMan().DisplayText.clear();
+        form_->LastSpokenText = "before";
+        for (const Step& step : c.steps)
+            form_->Announce(step.text, step.interrupt, step.toBraille);
+        EXPECT_EQ(Spoken(), c.spoken) << c.what;
+        EXPECT_EQ(Shown(), c.shown) << c.what;
+        EXPECT_EQ(form_->LastSpokenText, c.last) << c.what;
+    }
+}
+
+TEST_F(MainFormFixture, NothingReachesBrailleBeforeTheFirstActivation) {
+    ASSERT_TRUE(form_->FStarting);
+    form_->Announce("hello&&&braille", true, true);
+    form_->EditReaderNotify("line", 2, "x");
+    EXPECT_TRUE(form_->StrMan().DisplayText.empty());
+    Activate();
+    form_->EditReaderNotify("line", 2, "x");
+    EXPECT_EQ(Shown(), "line");
+    EXPECT_EQ(form_->StrMan().DisplayCaret, 1);
+}
+
+TEST_F(MainFormFixture, EditReaderEchoIsSwallowedOnceAfterEnteringAControl) {
+    Activate();
+    form_->FSkipEditEcho = true;
+    form_->StrMan().Stop();
+    form_->EditReaderNotify("ab", 3, "b");
+    EXPECT_EQ(Spoken(), "");
+    EXPECT_FALSE(form_->FSkipEditEcho);
+    form_->EditReaderNotify("abc", 4, "c");
+    EXPECT_EQ(Spoken(), "\tc ");
+}
+
+TEST_F(MainFormFixture, LeavingAPageDiscardsItsPendingInsert) {
+    TDataSet& tel = form_->Database().qTel;
+    tel.Insert();
+    EXPECT_FALSE(form_->TelButtons.Insert->isEnabled());
+    EXPECT_TRUE(form_->TelButtons.Ok->isEnabled());
+    EXPECT_FALSE(form_->EName->isReadOnly());
+    form_->Pages->setCurrentIndex(1);
+    EXPECT_FALSE(tel.Editing());
+    EXPECT_EQ(tel.RecordCount(), 2);
+    EXPECT_TRUE(form_->TelButtons.Insert->isEnabled());
+    EXPECT_TRUE(form_->EName->isReadOnly());
+    EXPECT_EQ(form_->FCurrentGrid, form_->GridSarResid);
+    EXPECT_TRUE(Spoken().endsWith(QStringLiteral(u"\tسر رسيد")));
+}
+
+TEST_F(MainFormFixture, PostStampsTheOwnerAndAnnouncesTheCurrentCell) {
+    Activate();
+    TDataSet& tel = form_->Database().qTel;
+    tel.First();
+    tel.Edit();
+    tel.SetFieldByName("UserID", 99);
+    tel.Post();
+    EXPECT_EQ(tel.FieldByName("UserID").toInt(), form_->FCurrentUserID);
+    EXPECT_TRUE(Spoken().endsWith(QStringLiteral(u"نام ") + tel.FieldByName("Name").toString()));
+}
+
+TEST_F(MainFormFixture, AnEmptyCellIsAnnouncedAsEmpty) {
+    Activate();
+    form_->GridTel->setCurrentIndex(form_->GridTel->model()->index(0, 3)); // Fax
+    form_->GridTelColEnter();
+    EXPECT_TRUE(Spoken().endsWith(QStringLiteral(u"فكس خالي")));
+    EXPECT_EQ(Shown(), QStringLiteral(u"فكس خالي"));
+}
+
+TEST_F(MainFormFixture, DiaryAppointmentsGetTheirDoneMarkCleared) {
+    form_->Pages->setCurrentIndex(1);
+    TDataSet& sar = form_->Database().qSar;
+    sar.Insert();
+    EXPECT_EQ(sar.FieldByName("Checked").toBool(), false);
+    sar.SetFieldByName("Date", form_->EFromDate->text());
+    sar.Post();
+    form_->RefreshFilters({}, TRefreshTarget::Both);
+    EXPECT_EQ(sar.RecordCount(), 1);
+    EXPECT_EQ(sar.FieldByName("UserID").toInt(), 1);
+}
+
+TEST_F(MainFormFixture, ShutDownReactivatesTheFirstUser) {
+    form_.reset();
+    TOrganizerDatabase db(Path());
+    EXPECT_EQ(db.ActiveUserList(), "(1, -1)");
+}
+
+} // namespace
