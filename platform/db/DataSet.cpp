@@ -3,12 +3,15 @@
 #include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -18,6 +21,43 @@ QString TableOfStatement(const QString& sql) {
                                          QRegularExpression::CaseInsensitiveOption);
     const auto match = from.match(sql);
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// Text read from the database is kept as UTF-8 in the snapshot's text store
+// and becomes a QString only when it is asked for: most cells of a large page
+// are never looked at.
+QVariant Decoded(const TDataSet::Cell& cell) {
+    struct Decoder {
+        QVariant operator()(std::monostate) const { return {}; }
+        QVariant operator()(qlonglong number) const { return number; }
+        QVariant operator()(double number) const { return number; }
+        QVariant operator()(const QByteArray& utf8) const { return QString::fromUtf8(utf8); }
+        QVariant operator()(const QVariant& value) const { return value; }
+    };
+    return std::visit(Decoder{}, cell);
+}
+
+TDataSet::Cell CellOf(const QVariant& value) {
+    return value.isNull() ? TDataSet::Cell() : TDataSet::Cell(value);
+}
+
+bool IsEmptyCell(const TDataSet::Cell& cell) {
+    return std::holds_alternative<std::monostate>(cell);
+}
+
+TDataSet::Cell ColumnValue(sqlite3_stmt* statement, int column, TTextStore& texts) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return static_cast<qlonglong>(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_NULL:
+        return {};
+    default: { // text; the schema holds no binary columns
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return texts.Keep(text, sqlite3_column_bytes(statement, column));
+    }
+    }
 }
 
 [[noreturn]] void Fail(const QString& what, const QSqlError& error) {
@@ -69,6 +109,29 @@ OrderValue OrderValueOf(const QVariant& value) {
 
 } // namespace
 
+QByteArray TTextStore::Keep(const char* text, int size) {
+    const auto length = static_cast<size_t>(std::max(size, 0));
+    if (length > kBlockSize) {
+        blocks_.push_back(std::make_unique<char[]>(length));
+        std::memcpy(blocks_.back().get(), text, length);
+        used_ = kBlockSize; // the next text starts a new block
+        return QByteArray::fromRawData(blocks_.back().get(), size);
+    }
+    if (used_ + length > kBlockSize) {
+        blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+        used_ = 0;
+    }
+    char* place = blocks_.back().get() + used_;
+    std::memcpy(place, text, length);
+    used_ += length;
+    return QByteArray::fromRawData(place, size);
+}
+
+void TTextStore::Clear() {
+    blocks_.clear();
+    used_ = kBlockSize;
+}
+
 TDataSet::TDataSet(QSqlDatabase connection, const QString& name, QObject* parent)
     : QObject(parent), connection_(connection) {
     setObjectName(name);
@@ -97,6 +160,8 @@ void TDataSet::Close() {
     if (!Active())
         return;
     rows_.clear();
+    savedRow_.clear();
+    texts_.Clear();
     current_ = -1;
     insertedAt_ = -1;
     state_ = TDataSetState::Inactive;
@@ -128,24 +193,41 @@ void TDataSet::ReadTableInfo() {
     }
 }
 
+// The snapshot is read through the SQLite handle underneath the connection:
+// stepping the statement directly costs a fraction of a query object's
+// per-value work, and a page of ten thousand rows is read on every refresh.
 void TDataSet::ReadSnapshot() {
-    QSqlQuery query(connection_);
-    query.setForwardOnly(true);
-    if (!query.exec(sql_))
-        Fail(Name(), query.lastError());
-    const QSqlRecord record = query.record();
+    const QVariant handle = connection_.driver() ? connection_.driver()->handle() : QVariant();
+    sqlite3* db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                      ? *static_cast<sqlite3* const*>(handle.data())
+                      : nullptr;
+    if (db == nullptr)
+        throw TDatabaseError(Name().toStdString() +
+                             ": the connection is not an open SQLite database");
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql_.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &statement,
+                           nullptr) != SQLITE_OK)
+        throw TDatabaseError(
+            (Name() + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db))).toStdString());
+    const int columns = sqlite3_column_count(statement);
     fields_.clear();
-    for (int i = 0; i < record.count(); ++i)
-        fields_ << record.fieldName(i);
-    rows_.clear();
-    while (query.next()) {
-        Row row(static_cast<size_t>(record.count()));
-        for (int i = 0; i < record.count(); ++i)
-            row[static_cast<size_t>(i)] = query.value(i);
-        rows_.push_back(std::move(row));
+    for (int i = 0; i < columns; ++i)
+        fields_ << QString::fromUtf8(sqlite3_column_name(statement, i));
+    rows_.clear(); // keeps its capacity: a refresh usually finds as many rows again
+    savedRow_.clear();
+    texts_.Clear();
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        Row& row = rows_.emplace_back();
+        row.reserve(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i)
+            row.push_back(ColumnValue(statement, i, texts_));
     }
-    if (query.lastError().isValid())
-        Fail(Name(), query.lastError());
+    sqlite3_finalize(statement);
+    if (result != SQLITE_DONE)
+        throw TDatabaseError(
+            (Name() + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db))).toStdString());
 }
 
 void TDataSet::SetSort(const QString& sort) {
@@ -177,7 +259,7 @@ void TDataSet::ApplySort() {
     std::vector<std::vector<OrderValue>> places(rows_.size());
     for (size_t r = 0; r < rows_.size(); ++r)
         for (const SortKey& key : keys)
-            places[r].push_back(OrderValueOf(rows_[r][static_cast<size_t>(key.column)]));
+            places[r].push_back(OrderValueOf(Decoded(rows_[r][static_cast<size_t>(key.column)])));
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -213,7 +295,7 @@ QVariant TDataSet::FieldByName(const QString& field) const {
 QVariant TDataSet::Value(int recNo, int column) const {
     if (recNo < 0 || recNo >= RecordCount() || column < 0 || column >= fields_.size())
         return {};
-    return rows_[static_cast<size_t>(recNo)][static_cast<size_t>(column)];
+    return Decoded(rows_[static_cast<size_t>(recNo)][static_cast<size_t>(column)]);
 }
 
 void TDataSet::SetFieldByName(const QString& field, const QVariant& value) {
@@ -223,14 +305,14 @@ void TDataSet::SetFieldByName(const QString& field, const QVariant& value) {
     if (column < 0)
         throw TDatabaseError(Name().toStdString() + ": field '" + field.toStdString() +
                              "' not found");
-    rows_[static_cast<size_t>(current_)][static_cast<size_t>(column)] = value;
+    rows_[static_cast<size_t>(current_)][static_cast<size_t>(column)] = CellOf(value);
     emit RowChanged(current_);
 }
 
 int TDataSet::RowOfKey(const QVariant& key) const {
     const int column = FieldIndex(keyField_);
     for (int r = 0; r < RecordCount(); ++r)
-        if (rows_[static_cast<size_t>(r)][static_cast<size_t>(column)] == key)
+        if (Value(r, column) == key)
             return r;
     return -1;
 }
@@ -294,7 +376,7 @@ void TDataSet::MoveTo(int recNo) {
 bool TDataSet::Locate(const QString& field, const QVariant& value) {
     const int column = FieldIndex(field);
     for (int r = 0; column >= 0 && r < RecordCount(); ++r) {
-        if (rows_[static_cast<size_t>(r)][static_cast<size_t>(column)] == value) {
+        if (Value(r, column) == value) {
             MoveTo(r);
             return true;
         }
@@ -377,9 +459,9 @@ void TDataSet::WriteNewRow(int keyColumn) {
     QStringList columns;
     std::vector<QVariant> values;
     for (int i = 0; i < fields_.size(); ++i) {
-        if (i != keyColumn && !row[static_cast<size_t>(i)].isNull()) {
+        if (i != keyColumn && !IsEmptyCell(row[static_cast<size_t>(i)])) {
             columns << fields_[i];
-            values.push_back(row[static_cast<size_t>(i)]);
+            values.push_back(Decoded(row[static_cast<size_t>(i)]));
         }
     }
     QVariant key;
@@ -398,10 +480,10 @@ void TDataSet::WriteNewRow(int keyColumn) {
         for (int i = 0; i < fields_.size(); ++i) {
             const int column = stored.record().indexOf(fields_[i]);
             if (column >= 0)
-                row[static_cast<size_t>(i)] = stored.value(column);
+                row[static_cast<size_t>(i)] = CellOf(stored.value(column));
         }
     } else {
-        row[static_cast<size_t>(keyColumn)] = key;
+        row[static_cast<size_t>(keyColumn)] = CellOf(key);
     }
 }
 
@@ -413,9 +495,9 @@ void TDataSet::WriteChangedRow(int keyColumn) {
         if (i == keyColumn)
             continue;
         assignments << fields_[i] + QStringLiteral(" = ?");
-        values.push_back(row[static_cast<size_t>(i)]);
+        values.push_back(Decoded(row[static_cast<size_t>(i)]));
     }
-    values.push_back(row[static_cast<size_t>(keyColumn)]);
+    values.push_back(Decoded(row[static_cast<size_t>(keyColumn)]));
     RunStatement(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                      .arg(table_, assignments.join(QStringLiteral(", ")), keyField_),
                  values, nullptr);
@@ -453,7 +535,7 @@ void TDataSet::Delete() {
         throw TDatabaseError(Name().toStdString() +
                              ": the statement's table has no key to delete by");
     RunStatement(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table_, keyField_),
-                 {rows_[static_cast<size_t>(current_)][static_cast<size_t>(keyColumn)]}, nullptr);
+                 {Value(current_, keyColumn)}, nullptr);
     if (state_ == TDataSetState::Edit) {
         state_ = TDataSetState::Browse;
         savedRow_.clear();

@@ -5,7 +5,7 @@
 // scrolling that the organizer's pages hang their behaviour on.
 //
 // Invariants:
-// - While Active, Rows() is the snapshot taken at Open, ordered by Sort(), plus
+// - While Active, the rows are the snapshot taken at Open, ordered by Sort(), plus
 //   at most one pending row (in Insert state) and with the edit buffer applied
 //   to the current row (in Edit state).
 // - Post and Delete write through bound parameters to the table the statement
@@ -20,7 +20,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 // A failed database operation, with the message of the database engine.
@@ -29,13 +31,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Holds the UTF-8 text of one snapshot in large blocks that never move, so
+// that cells can refer to their text without a copy of their own.
+class TTextStore {
+public:
+    // A byte array over a copy of the text, valid until Clear.
+    QByteArray Keep(const char* text, int size);
+    void Clear();
+
+private:
+    static constexpr size_t kBlockSize = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    size_t used_ = kBlockSize; // in the last block
+};
+
 enum class TDataSetState { Inactive, Browse, Insert, Edit };
 
 class TDataSet : public QObject {
     Q_OBJECT
 public:
     using Event = std::function<void(TDataSet&)>;
-    using Row = std::vector<QVariant>;
+    // One cell: empty, a number or text as read from the database (the text
+    // in the snapshot's store), or a value the program set.
+    using Cell = std::variant<std::monostate, qlonglong, double, QByteArray, QVariant>;
+    using Row = std::vector<Cell>;
 
     TDataSet(QSqlDatabase connection, const QString& name, QObject* parent = nullptr);
 
@@ -130,6 +149,7 @@ private:
     QString keyField_;
     QStringList fields_;
     std::vector<Row> rows_;
+    TTextStore texts_; // the text the snapshot's cells refer to
     int current_ = -1;
     TDataSetState state_ = TDataSetState::Inactive;
     Row savedRow_;        // the current row as it was before Edit

@@ -66,8 +66,10 @@ TOrganizerDatabase::TOrganizerDatabase(const std::string& path)
 }
 
 TOrganizerDatabase::~TOrganizerDatabase() {
-    for (TDataSet* dataSet : {&qTel, &qSar, &qUser, &qTemp})
+    for (TDataSet* dataSet : {&qTel, &qSar, &qUser, &qTemp}) {
         dataSet->Close();
+        dataSet->SetConnection(QSqlDatabase());
+    }
     CnMain.close();
     CnMain = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName_);
