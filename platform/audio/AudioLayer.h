@@ -99,6 +99,10 @@ int DeviceRate();
 int DevicePeriodFrames();
 std::string DeviceName();
 Error LastError();
+// Diagnostics: tap receives every period the mixer renders while something
+// plays (interleaved stereo float), on the audio thread. Empty removes it.
+using OutputTap = std::function<void(const float* stereo, int frames)>;
+void SetOutputTap(OutputTap tap);
 
 // --- Streams ---
 // From a file (path) or a memory image (data, length). Playable streams need an

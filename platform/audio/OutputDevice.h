@@ -1,0 +1,38 @@
+#pragma once
+// The output behind the mixer, chosen by SEVRA_AUDIO: a sound card through
+// PortAudio, the null device that consumes sound in (real or virtual) time on
+// the event loop, optionally with a WAV capture of everything that sounded.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace audio {
+
+// Fills `frames` interleaved stereo float frames; returns whether any channel
+// was playing (a period in which nothing played is not captured).
+using RenderProc = std::function<bool(float* stereo, int frames)>;
+
+inline constexpr int kPeriodMs = 10;
+inline constexpr int kMinOutputRate = 44100;
+
+class OutputDevice {
+public:
+    virtual ~OutputDevice() = default;
+    int Rate() const { return rate_; }
+    int PeriodFrames() const { return periodFrames_; }
+    const std::string& Name() const { return name_; }
+    // A channel started: the device must be consuming sound. Thread-safe.
+    virtual void Wake() = 0;
+
+protected:
+    int rate_ = 0;
+    int periodFrames_ = 0;
+    std::string name_;
+};
+
+// Never fails: without a card the null device is used (one line on stderr when
+// SEVRA_AUDIO asked for a card implicitly through "auto").
+std::unique_ptr<OutputDevice> OpenOutputDevice(int rate, RenderProc render);
+
+} // namespace audio
