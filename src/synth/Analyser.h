@@ -1,15 +1,16 @@
 #pragma once
 // Cuts a word that has no recording of its own into recorded pieces. Every cut
 // of the word into pieces that exist (single letters are allowed as steps) is
-// collected as a candidate, within a time budget; the candidate that covers
-// most characters with recorded pieces, in the fewest and longest pieces, wins.
+// a candidate, tried within a time budget; the candidate that covers most
+// characters with recorded pieces, in the fewest and longest pieces, wins.
+// Only the best candidate so far is kept, so a search that finds millions of
+// cuts of a long word needs no more memory than one that finds a few.
 
 #include "AnsiText.h"
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <vector>
 
 class TSpeechStream;
 
@@ -29,9 +30,6 @@ public:
     // meaning 15) have passed.
     AnsiString Segment(const AnsiString& word);
 
-    // The candidates of the last Segment, pieces separated by Separator.
-    const std::vector<AnsiString>& Strings() const { return FStrings; }
-
     void SetClock(Clock clock) { FClock = std::move(clock); }
 
     char Separator = '-';
@@ -39,10 +37,11 @@ public:
 private:
     void Search(const AnsiString& prefix, std::string_view rest);
     AnsiString ScoreLine(const AnsiString& candidate) const;
-    AnsiString Best() const;
+    void Consider(const AnsiString& candidate);
 
     const TSpeechStream& FStream;
     Clock FClock;
     std::int64_t FDeadline = 0;
-    std::vector<AnsiString> FStrings;
+    AnsiString FBestLine;      // score line of the best candidate so far
+    AnsiString FBestCandidate; // pieces separated by Separator
 };

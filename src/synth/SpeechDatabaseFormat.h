@@ -55,6 +55,13 @@ AnsiString DecodeEntry(std::string_view entry);
 // flags and key. The caller checks that it fits MaxEntrySize.
 AnsiString EncodeEntry(std::string_view sound, std::uint8_t flags, std::uint8_t key);
 
+// The unsigned little-endian number held by bytes (at most 8 of them).
+std::uint64_t LittleEndian(std::string_view bytes);
+
+// count bytes of the open file from position into out, whatever the file's
+// current position; false when the file ends first or cannot be read.
+bool ReadAt(int file, std::uint64_t position, std::uint64_t count, AnsiString& out);
+
 // A name list's text split into names: lines end with CR LF, LF or CR, and a
 // final line break adds no empty name.
 std::vector<AnsiString> SplitNameList(std::string_view text);
