@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "Dialog.h"
 #include "FieldLink.h"
 #include "Texts.h"
 
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -405,7 +405,8 @@ void TfrmMain::ApplicationEvents1Exception(const QString& message) {
     if (ShowError)
         ShowError(message);
     else
-        QMessageBox::critical(this, Texts::ErrorCaption, message);
+        ShowTalkingDialog(message, Texts::ErrorCaption, FStrMan.get(), kDialogRightToLeft,
+                          TDialogIcon::Error, kButtonsOk);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,60 @@
+#include "Dialog.h"
+
+#include "StrMan.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the next talking dialog with `answer` once it is showing.
+void AnswerNextDialog(std::function<void(TfrmDialog&)> answer) {
+    OnTalkingDialogShown = [answer](TfrmDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&dialog, answer] { answer(dialog); });
+    };
+}
+
+class TalkingDialogForm : public testing::Test {
+protected:
+    void TearDown() override { OnTalkingDialogShown = nullptr; }
+    TStrMan strMan_;
+};
+
+TEST_F(TalkingDialogForm, ReturnsThePressedButtonsResult) {
+    AnswerNextDialog([](TfrmDialog& dialog) {
+        ASSERT_EQ(dialog.Buttons.size(), 2u);
+        EXPECT_EQ(dialog.Buttons[0]->geometry().width(), 75);
+        dialog.Buttons[0]->click();
+    });
+    EXPECT_EQ(ShowTalkingDialog(QStringLiteral(u"آيا از حذف ركورد جاري اطمينان داريد ؟"),
+                                QStringLiteral(u"هشدار"), &strMan_, 0x140000, TDialogIcon::Question,
+                                kButtonsYesNo),
+              kResultYes);
+}
+
+TEST_F(TalkingDialogForm, ClosingWithoutAButtonGivesCancel) {
+    for (std::uint16_t buttons : {std::uint16_t{0}, kButtonsYesNo}) {
+        AnswerNextDialog([](TfrmDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        EXPECT_EQ(ShowTalkingDialog("m", "c", &strMan_, 0, TDialogIcon::None, buttons),
+                  kResultCancel);
+    }
+}
+
+TEST_F(TalkingDialogForm, SaysCaptionAndMessageAndRepeatsThemOnCtrlR) {
+    QString heard;
+    AnswerNextDialog([&](TfrmDialog& dialog) {
+        strMan_.Stop();
+        QTest::keyClick(&dialog, Qt::Key_R, Qt::ControlModifier);
+        heard = FromAnsi(strMan_.SpokenText);
+        dialog.Buttons[0]->click();
+    });
+    ShowTalkingDialog(QStringLiteral(u"پيام"), QStringLiteral(u"خطا"), &strMan_, kDialogRightToLeft,
+                      TDialogIcon::Error, kButtonsOk);
+    EXPECT_EQ(heard, QStringLiteral(u"\tخطا پيام"));
+    EXPECT_EQ(strMan_.SpokenText, ""); // closing stops the speech
+}
+
+} // namespace
