@@ -78,8 +78,8 @@ struct Stream {
     float playRate = 0;
     float pitch = kPitchUnchanged;
 
-    // Frames handed out so far (decoders and push streams), and for tempo
-    // streams the source frames that have been heard.
+    // Frames read from the source so far, and the frames that have left for
+    // the mixer (for tempo streams, counted in source frames).
     std::int64_t positionFrames = 0;
     double heardFrames = 0;
 
@@ -178,9 +178,7 @@ std::int64_t PullTempo(State& layer, Stream& tempo, float* out, std::int64_t fra
     if (decoder == nullptr)
         return 0;
     if (!tempo.touchActive) {
-        const std::int64_t got = ReadSource(*decoder, out, frames);
-        tempo.heardFrames = static_cast<double>(decoder->positionFrames);
-        return got;
+        return ReadSource(*decoder, out, frames);
     }
     soundtouch::SoundTouch& touch = *tempo.touch;
     std::int64_t produced = 0;
@@ -202,8 +200,6 @@ std::int64_t PullTempo(State& layer, Stream& tempo, float* out, std::int64_t fra
         if (got > 0)
             touch.putSamples(chunk.data(), static_cast<unsigned>(got));
     }
-    tempo.heardFrames = std::min(tempo.heardFrames + produced * SpeedFactor(tempo),
-                                 static_cast<double>(decoder->positionFrames));
     return produced;
 }
 
@@ -219,6 +215,15 @@ bool PullDone(State& layer, const Stream& stream) {
     return !stream.touchActive || (stream.touchFlushed && stream.touch->numSamples() == 0);
 }
 
+// Counts frames (at the stream's rate) that have left for the mixer; a tempo
+// stream counts them in source frames, never beyond what it has read.
+void AdvanceHeard(State& layer, Stream& stream, double frames) {
+    const Stream* source = stream.kind == Kind::Tempo ? Find(layer, stream.decoder) : &stream;
+    const double read = source != nullptr ? static_cast<double>(source->positionFrames) : 0;
+    const double factor = stream.touchActive ? SpeedFactor(stream) : 1.0;
+    stream.heardFrames = std::min(stream.heardFrames + frames * factor, read);
+}
+
 // Frames of the stream at its own rate.
 std::int64_t Pull(State& layer, Stream& stream, float* out, std::int64_t frames) {
     if (stream.kind == Kind::Tempo)
@@ -232,7 +237,8 @@ std::int64_t Render(State& layer, Stream& stream, float* out, std::int64_t frame
     done = false;
     if (stream.rate == deviceRate) {
         const std::int64_t got = Pull(layer, stream, out, frames);
-        done = got < frames && PullDone(layer, stream);
+        AdvanceHeard(layer, stream, static_cast<double>(got));
+        done = PullDone(layer, stream);
         return got;
     }
     Resampler& rs = stream.resampler;
@@ -269,6 +275,7 @@ std::int64_t Render(State& layer, Stream& stream, float* out, std::int64_t frame
             break;
         }
         rs.inputUsed += data.input_frames_used;
+        AdvanceHeard(layer, stream, data.output_frames_gen / data.src_ratio);
         produced += data.output_frames_gen;
         if (rs.inputDone && data.output_frames_gen == 0) {
             done = true;
@@ -292,8 +299,7 @@ void Finish(State& layer, Stream& stream, std::vector<FiredSync>& fired,
             std::vector<AudioHandle>& autoFreed) {
     stream.playing = false;
     stream.stalled = false;
-    if (stream.kind == Kind::Tempo)
-        stream.heardFrames = static_cast<double>(LengthFrames(layer, stream));
+    stream.heardFrames = static_cast<double>(LengthFrames(layer, stream));
     for (const auto& [sync, proc] : stream.syncs)
         fired.push_back({stream.id, proc});
     if ((stream.flags & kAutoFree) != 0)
@@ -676,9 +682,11 @@ std::int64_t ChannelGetPosition(AudioHandle handle) {
     const Stream* stream = FindOrFail(layer, handle);
     if (stream == nullptr)
         return -1;
-    const auto frames = stream->kind == Kind::Tempo
-                            ? static_cast<std::int64_t>(std::llround(stream->heardFrames))
-                            : stream->positionFrames;
+    // Decode-only streams are where their reader is; playing ones where the
+    // mixer is.
+    const auto frames = (stream->flags & kDecode) != 0
+                            ? stream->positionFrames
+                            : static_cast<std::int64_t>(std::llround(stream->heardFrames));
     return frames * stream->FrameBytes();
 }
 

@@ -79,17 +79,15 @@ public:
         const sf_count_t n = sf_readf_float(file_, out, frames);
         const std::int64_t got = n > 0 ? n : 0;
         read_ += got;
-        if (got < frames) {
-            exhausted_ = true;
-            totalFrames_ = read_;
-        }
+        if (got < frames || (read_ == totalFrames_ && AtEnd()))
+            Exhaust();
         return got;
     }
 
     bool Exhausted() const override { return exhausted_; }
 
     bool Rewind() override {
-        if (sf_seek(file_, 0, SEEK_SET) != 0)
+        if (sf_seek(file_, 0, SEEK_SET) == -1)
             return false;
         read_ = 0;
         exhausted_ = false;
@@ -97,6 +95,20 @@ public:
     }
 
 private:
+    // The stated length was reached: the end is known at once when nothing
+    // follows, so that a sound ending on a period's edge ends in that period.
+    bool AtEnd() {
+        std::vector<float> probe(static_cast<std::size_t>(channels_));
+        if (sf_readf_float(file_, probe.data(), 1) == 0)
+            return true;
+        sf_seek(file_, read_, SEEK_SET); // more data than stated: read on
+        return false;
+    }
+    void Exhaust() {
+        exhausted_ = true;
+        totalFrames_ = read_;
+    }
+
     SNDFILE* file_;
     std::unique_ptr<MemoryImage> image_;
     std::int64_t totalFrames_ = 0;

@@ -141,6 +141,21 @@ void PatchWaveSizes(std::string& image) {
     Patch32(image, kDataSizeOffset, size - static_cast<std::uint32_t>(kWaveHeaderSize));
 }
 
+std::string SamplesToBytes(std::span<const std::int16_t> samples) {
+    std::string bytes;
+    bytes.reserve(samples.size() * kSampleBytes);
+    for (std::int16_t sample : samples)
+        PutSample(bytes, sample);
+    return bytes;
+}
+
+std::vector<std::int16_t> BytesToSamples(std::string_view bytes) {
+    std::vector<std::int16_t> samples(bytes.size() / kSampleBytes);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = SampleAt(bytes, i * kSampleBytes);
+    return samples;
+}
+
 std::string MakeWave(int channels, int sampleRate, int bitsPerSample, std::string_view data) {
     std::string image = WaveHeaderBytes(PcmWaveHeader(channels, sampleRate, bitsPerSample,
                                                       static_cast<std::uint32_t>(data.size())));

@@ -10,8 +10,10 @@
 //   36 "data" | 40 size-44
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr std::size_t kWaveHeaderSize = 44;
 
@@ -36,6 +38,10 @@ bool ReadWaveHeader(std::string_view image, TWaveHeader& header);
 // Sets the RIFF size (length - 8) and the data size (length - 44) of an image
 // of at least 44 bytes.
 void PatchWaveSizes(std::string& image);
+// 16-bit samples as little-endian bytes, and back (an odd last byte is dropped).
+std::string SamplesToBytes(std::span<const std::int16_t> samples);
+std::vector<std::int16_t> BytesToSamples(std::string_view bytes);
+
 // Header + data: a complete PCM image.
 std::string MakeWave(int channels, int sampleRate, int bitsPerSample, std::string_view data);
 
