@@ -61,7 +61,8 @@ enum ECICallbackReturn {
     eciDataAbort = 2,
 };
 
-using ECICallback = ECICallbackReturn (*)(ECIHand hEngine, ECIMessage Msg, long lParam, void* pData);
+using ECICallback = ECICallbackReturn (*)(ECIHand hEngine, ECIMessage Msg, long lParam,
+                                          void* pData);
 
 // A new instance, or NULL_ECI_HAND when eSpeak NG cannot start.
 ECIHand eciNew();
@@ -79,7 +80,8 @@ Boolean eciSynthesize(ECIHand hEngine);
 Boolean eciStop(ECIHand hEngine);
 // True while text is waiting, being synthesised or sounding.
 Boolean eciSpeaking(ECIHand hEngine);
-// Blocks until everything handed over has been spoken (or written).
+// Blocks until all text handed over has been synthesised: written to the
+// output file, or handed to the audio layer (where it may still be sounding).
 Boolean eciSynchronize(ECIHand hEngine);
 // Sets a parameter; returns its previous value, or -1 for an unknown parameter
 // or a bad handle.

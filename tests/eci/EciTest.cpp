@@ -1,0 +1,189 @@
+#include "Eci.h"
+
+#include "AudioLayer.h"
+#include "EciAnnotations.h"
+#include "EciRecorder.h"
+#include "EventLoop.h"
+
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+struct AnnotationCase {
+    const char* text;
+    std::vector<std::string> pieces; // "text|variant|wpm|pitch|spell"
+};
+
+std::string Describe(const eci::SpeechPiece& piece) {
+    return piece.Text + "|" + std::to_string(piece.Voice.Variant) + "|" +
+           std::to_string(piece.Voice.WordsPerMinute) + "|" + std::to_string(piece.Voice.Pitch) +
+           (piece.Spell ? "|spell" : "");
+}
+
+TEST(EciAnnotations, CutTextIntoPiecesWithTheirVoice) {
+    const std::vector<AnnotationCase> cases = {
+        {"Hello", {"Hello|1|175|50"}},
+        {"`vs60", {}}, // a rate change alone says nothing
+        {"`vs120 fast `vs30 slow", {" fast |1|350|50", " slow|1|87|50"}},
+        {"`vs999 top", {" top|1|450|50"}},
+        {"`vb80 high", {" high|1|175|80"}},
+        {"`v2 two `v9 nine `v0 same", {" two |2|175|50", " nine  same|9|175|50"}},
+        {"say `l abc now", {"say |1|175|50", "abc|1|175|50|spell", " now|1|175|50"}},
+        {"`zz5 odd", {" odd|1|175|50"}}, // unknown annotations are dropped
+        {"trailing `", {"trailing |1|175|50"}},
+    };
+    for (const auto& c : cases) {
+        eci::VoiceSettings voice;
+        std::vector<std::string> got;
+        for (const auto& piece : eci::ParseText(c.text, true, voice))
+            got.push_back(Describe(piece));
+        EXPECT_EQ(got, c.pieces) << c.text;
+    }
+}
+
+TEST(EciAnnotations, VoiceCarriesOnAndPlainInputKeepsBackQuotes) {
+    eci::VoiceSettings voice;
+    eci::ParseText("`vs120", true, voice);
+    ASSERT_EQ(eci::ParseText("later", true, voice).at(0).Voice.WordsPerMinute, 350);
+    EXPECT_EQ(eci::ParseText("`vs30 x", false, voice).at(0).Text, "`vs30 x");
+    std::set<std::string> names;
+    for (int v = 1; v <= 9; ++v)
+        names.insert(eci::VariantVoiceName(v));
+    EXPECT_EQ(names.size(), 9u);
+}
+
+// A virtual clock as the program's loop and the null device on it.
+class EciEngine : public testing::Test {
+protected:
+    void SetUp() override {
+        handle = eciNew();
+        ASSERT_NE(handle, NULL_ECI_HAND);
+        eciSetParam(handle, eciInputType, 1);
+        eciRegisterCallback(handle, &EciEngine::Callback, this);
+    }
+    void TearDown() override {
+        EXPECT_EQ(eciDelete(handle), NULL_ECI_HAND);
+        audio::Free();
+    }
+
+    static ECICallbackReturn Callback(ECIHand, ECIMessage msg, long param, void* data) {
+        auto* self = static_cast<EciEngine*>(data);
+        if (msg == eciIndexReply)
+            self->replies.push_back({param, self->loop.NowMs()});
+        return eciDataProcessed;
+    }
+
+    // Runs the clock until the instance is silent (at most limitMs).
+    void RunUntilSilent(int limitMs = 20000) {
+        eciSynchronize(handle);
+        for (int t = 0; t < limitMs && eciSpeaking(handle); t += 10)
+            loop.Advance(10);
+    }
+
+    std::vector<long> Values() const {
+        std::vector<long> values;
+        for (const auto& reply : replies)
+            values.push_back(reply.first);
+        return values;
+    }
+
+    VirtualEventLoop loop;
+    ScopedMainLoop scoped{loop};
+    ECIHand handle = NULL_ECI_HAND;
+    std::vector<std::pair<long, std::int64_t>> replies;
+};
+
+TEST_F(EciEngine, IndexRepliesComeInOrderWhenTheAudioReachesThem) {
+    eciAddText(handle, "Hello there.");
+    eciInsertIndex(handle, 1);
+    eciAddText(handle, "General Kenobi, you are a bold one.");
+    eciInsertIndex(handle, 2);
+    eciSynthesize(handle);
+    eciSynchronize(handle);
+    loop.RunPending();
+    EXPECT_TRUE(replies.empty()) << "no reply before the audio has played";
+    RunUntilSilent();
+    ASSERT_THAT(Values(), ElementsAre(1, 2));
+    // The first sentence takes well over half a second to say, the second longer.
+    EXPECT_GT(replies[0].second, 500);
+    EXPECT_GT(replies[1].second - replies[0].second, 1000);
+    EXPECT_FALSE(eciSpeaking(handle));
+}
+
+TEST_F(EciEngine, StopSilencesAtOnceAndDropsLaterReplies) {
+    eciAddText(handle, "This sentence is long enough to be cut in the middle of its words.");
+    eciInsertIndex(handle, 7);
+    eciSynthesize(handle);
+    eciSynchronize(handle);
+    loop.Advance(200);
+    ASSERT_TRUE(eciSpeaking(handle));
+    eciStop(handle);
+    EXPECT_FALSE(eciSpeaking(handle));
+    loop.Advance(5000);
+    EXPECT_TRUE(replies.empty());
+    // The instance speaks again after a stop.
+    eciAddText(handle, "Again.");
+    eciInsertIndex(handle, 8);
+    eciSynthesize(handle);
+    RunUntilSilent();
+    EXPECT_THAT(Values(), ElementsAre(8));
+}
+
+TEST_F(EciEngine, AnnotationOnlyTextIsSilentAndRepliesAtOnce) {
+    eciAddText(handle, "`vs80");
+    eciInsertIndex(handle, 3);
+    eciSynthesize(handle);
+    eciSynchronize(handle);
+    loop.RunPending();
+    EXPECT_THAT(Values(), ElementsAre(3));
+    EXPECT_FALSE(eciSpeaking(handle));
+}
+
+TEST_F(EciEngine, OutputFileReceivesTheSpeechInsteadOfTheDevice) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/out.wav";
+    ASSERT_TRUE(eciSetOutputFilename(handle, path.c_str()));
+    eciAddText(handle, "Written to a file.");
+    eciInsertIndex(handle, 5);
+    eciSynthesize(handle);
+    eciSynchronize(handle);
+    loop.RunPending();
+    EXPECT_THAT(Values(), ElementsAre(5));
+    EXPECT_FALSE(audio::IsInitialised());
+    ASSERT_TRUE(eciSetOutputFilename(handle, ""));
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_GT(info.frames, info.samplerate / 2);
+    EXPECT_FALSE(eciSetOutputFilename(handle, "/nonexistent-folder/x.wav"));
+}
+
+TEST_F(EciEngine, RecorderSeesEveryCallWithItsArguments) {
+    std::vector<std::string> calls;
+    EciSetCallRecorder([&](const std::string& call) { calls.push_back(call); });
+    eciAddText(handle, "A");
+    eciInsertIndex(handle, 1000000);
+    eciSynthesize(handle);
+    eciStop(handle);
+    EciSetCallRecorder(nullptr);
+    eciAddText(handle, "not recorded");
+    EXPECT_THAT(calls, ElementsAre("eciAddText(A)", "eciInsertIndex(1000000)", "eciSynthesize()",
+                                   "eciStop()"));
+}
+
+TEST(EciHandles, BadHandlesFailHarmlessly) {
+    auto* bogus = reinterpret_cast<ECIHand>(0x10);
+    EXPECT_FALSE(eciAddText(bogus, "x"));
+    EXPECT_FALSE(eciSynthesize(NULL_ECI_HAND));
+    EXPECT_EQ(eciSetParam(bogus, eciInputType, 1), -1);
+    EXPECT_EQ(eciDelete(bogus), bogus);
+}
+
+} // namespace
