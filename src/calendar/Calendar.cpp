@@ -64,9 +64,9 @@ std::int64_t GroupValue(std::string_view digits) {
     constexpr std::int64_t kCap = 1'000'000'000'000'000'000;
     std::int64_t value = 0;
     for (char c : digits) {
-        value = value * 10 + (c - '0');
-        if (value >= kCap)
+        if (value >= kCap / 10)
             return kCap;
+        value = value * 10 + (c - '0');
     }
     return value;
 }

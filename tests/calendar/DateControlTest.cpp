@@ -1,0 +1,297 @@
+#include "DateControl.h"
+
+#include "Calendar.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A single-line edit that behaves as a native one: key down, key press, the
+// edit's own typing (overtype of the selection, insertion limited by the
+// maximum length), change, key up.
+class FakeEdit : public TDateEdit {
+public:
+    AnsiString Text() const override { return text_; }
+    void SetText(const AnsiString& text) override {
+        if (text == text_)
+            return;
+        text_ = text;
+        caret_ = 0;
+        selection_ = 0;
+        Changed();
+    }
+    int SelStart() const override { return caret_; }
+    void SetSelStart(int position) override {
+        caret_ = std::clamp(position, 0, static_cast<int>(text_.size()));
+        selection_ = 0;
+    }
+    int SelLength() const override { return selection_; }
+    void SetSelLength(int length) override {
+        selection_ = std::clamp(length, 0, static_cast<int>(text_.size()) - caret_);
+    }
+    void SetMaxLength(int length) override { maxLength_ = length; }
+
+    // One key typed: a character key (digit, letter, Backspace, Enter, Escape)
+    // or a key without a character (arrows, Delete), with modifiers.
+    void Key(int code, char character = 0, TShiftState shift = 0) {
+        int down = code;
+        if (OnKeyDown)
+            OnKeyDown(down, shift);
+        if (down != 0 && character != 0) {
+            char typed = character;
+            if (OnKeyPress)
+                OnKeyPress(typed);
+            if (typed != 0)
+                Type(typed);
+        } else if (down != 0) {
+            Move(down);
+        }
+        int up = code;
+        if (OnKeyUp)
+            OnKeyUp(up, shift);
+    }
+    void Digit(char digit) { Key(digit, digit); }
+    void Digits(const std::string& digits) {
+        for (char d : digits)
+            Digit(d);
+    }
+    void Ctrl(char letter) { Key(letter, 0, ssCtrl); }
+    void Focus() {
+        if (OnEnter)
+            OnEnter();
+    }
+
+    int changes = 0;
+
+private:
+    void Changed() {
+        ++changes;
+        if (OnChange)
+            OnChange();
+    }
+    void Type(char c) {
+        AnsiString next = text_;
+        if (c == DateChar::Backspace) {
+            if (selection_ == 0 && caret_ > 0)
+                next.erase(static_cast<size_t>(--caret_), 1);
+        } else if (c == DateChar::Enter || c == DateChar::Escape) {
+            return;
+        } else {
+            next.erase(static_cast<size_t>(caret_), static_cast<size_t>(selection_));
+            if (static_cast<int>(next.size()) >= maxLength_)
+                return;
+            next.insert(static_cast<size_t>(caret_), 1, c);
+            ++caret_;
+        }
+        selection_ = 0;
+        if (next != text_) {
+            text_ = next;
+            Changed();
+        }
+    }
+    void Move(int key) {
+        if (key == DateKey::Left || key == DateKey::Up)
+            caret_ = std::max(caret_ - 1, 0);
+        else if (key == DateKey::Right || key == DateKey::Down)
+            caret_ = std::min(caret_ + 1, static_cast<int>(text_.size()));
+        else if (key == DateKey::Delete && caret_ < static_cast<int>(text_.size())) {
+            text_.erase(static_cast<size_t>(caret_), 1);
+            Changed();
+        }
+    }
+
+    AnsiString text_;
+    int caret_ = 0;
+    int selection_ = 0;
+    int maxLength_ = 1000;
+};
+
+double HostDay(int y, int m, int d) {
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
+}
+
+// Today is 1404/05/09 (31 July 2025) in every test.
+class DateControlTest : public ::testing::Test {
+protected:
+    ScopedToday today_{HostDay(2025, 7, 31)};
+    FakeEdit edit_;
+    std::vector<std::string> seen_; // what the window's own handlers received
+
+    void InstallWindowHandlers() {
+        edit_.OnChange = [this] { seen_.push_back("change " + edit_.Text()); };
+        edit_.OnKeyPress = [this](char& key) { seen_.push_back("press " + std::to_string(key)); };
+        edit_.OnKeyDown = [this](int& key, TShiftState) {
+            seen_.push_back("down " + std::to_string(key));
+        };
+        edit_.OnKeyUp = [this](int& key, TShiftState) {
+            seen_.push_back("up " + std::to_string(key));
+        };
+        edit_.OnEnter = [this] { seen_.push_back("enter"); };
+    }
+};
+
+TEST_F(DateControlTest, DefaultTextFollowsTheFlags) {
+    struct Case {
+        std::uint8_t flags;
+        const char* text;
+        int caret;
+    };
+    const Case cases[] = {{0, "____/__/__", 0},
+                          {DateFlags::YearFirstTwo, "14__/__/__", 2},
+                          {DateFlags::YearFirstThree, "140_/__/__", 3},
+                          {12, "1404/05/__", 8},
+                          {32, "1404/05/09", -1},
+                          {DateFlags::Day, "____/__/09", 0}};
+    for (const Case& c : cases) {
+        FakeEdit edit;
+        TDateControl control(edit, c.flags);
+        EXPECT_EQ(edit.Text(), c.text) << int(c.flags);
+        EXPECT_EQ(control.DefaultText(), c.text);
+        if (c.caret >= 0) {
+            EXPECT_EQ(edit.SelStart(), c.caret) << int(c.flags);
+        }
+    }
+}
+
+TEST_F(DateControlTest, TypingOvertypesAndSkipsTheSlashes) {
+    TDateControl control(edit_, 0);
+    edit_.Digits("1390717");
+    EXPECT_EQ(edit_.Text(), "1390/07/17");
+    EXPECT_EQ(edit_.SelStart(), 10);
+    edit_.Digit('5'); // the field is full: nothing more goes in
+    EXPECT_EQ(edit_.Text(), "1390/07/17");
+}
+
+TEST_F(DateControlTest, ImpossibleMonthAndDayDigitsAreCorrected) {
+    struct Case {
+        const char* typed; // after an emptied field
+        const char* text;
+        int caret;
+    };
+    const Case cases[] = {
+        {"13905", "1390/05/__", 8},
+        {"139000", "1390/01/__", 8},
+        {"139013", "1390/12/__", 7},
+        {"1390124", "1390/12/04", 10},
+        {"13900835", "1390/08/30", 10},
+        {"13900235", "1390/02/31", 10},
+        {"13900200", "1390/02/01", 10},
+        {"13900931", "1390/09/31", 10}, // 31 is still possible as typed; the 1-6 rule is on 3x
+    };
+    for (const Case& c : cases) {
+        FakeEdit edit;
+        TDateControl control(edit, 0);
+        edit.Digits(c.typed);
+        EXPECT_EQ(edit.Text(), c.text) << c.typed;
+        EXPECT_EQ(edit.SelStart(), c.caret) << c.typed;
+    }
+}
+
+TEST_F(DateControlTest, BackspaceErasesBehindTheCaretAcrossSlashes) {
+    TDateControl control(edit_, 32); // 1404/05/09
+    edit_.SetSelStart(8);
+    edit_.Key(DateKey::Backspace, DateChar::Backspace);
+    EXPECT_EQ(edit_.Text(), "1404/0_/09");
+    EXPECT_EQ(edit_.SelStart(), 6);
+    edit_.SetSelStart(5);
+    edit_.Key(DateKey::Backspace, DateChar::Backspace);
+    EXPECT_EQ(edit_.Text(), "140_/0_/09");
+    EXPECT_EQ(edit_.SelStart(), 3);
+    edit_.SetSelStart(0);
+    edit_.Key(DateKey::Backspace, DateChar::Backspace);
+    EXPECT_EQ(edit_.Text(), "140_/0_/09");
+}
+
+TEST_F(DateControlTest, ArrowsStepOverSlashes) {
+    TDateControl control(edit_, 32);
+    struct Case {
+        int from, key, to;
+    };
+    const Case cases[] = {{3, DateKey::Right, 5}, {6, DateKey::Down, 8},  {4, DateKey::Left, 2},
+                          {7, DateKey::Up, 5},    {2, DateKey::Right, 3}, {9, DateKey::Left, 8}};
+    for (const Case& c : cases) {
+        edit_.SetSelStart(c.from);
+        edit_.Key(c.key);
+        EXPECT_EQ(edit_.SelStart(), c.to) << c.from << " key " << c.key;
+    }
+    edit_.SetSelStart(4); // a digit typed before a "/" goes past it (numeric pad too)
+    edit_.Key(DateKey::Numpad0 + 6, '6');
+    EXPECT_EQ(edit_.Text(), "1404/06/09");
+}
+
+TEST_F(DateControlTest, CtrlKeysFillTodayStepByStep) {
+    TDateControl control(edit_, 0);
+    edit_.Ctrl('Y');
+    EXPECT_EQ(edit_.Text(), "1404/__/__");
+    EXPECT_EQ(edit_.SelStart(), 5);
+    edit_.Ctrl('M');
+    EXPECT_EQ(edit_.Text(), "1404/05/__");
+    EXPECT_EQ(edit_.SelStart(), 8);
+    edit_.Ctrl('D');
+    EXPECT_EQ(edit_.Text(), "1404/05/09");
+    EXPECT_EQ(edit_.SelStart(), 10);
+    edit_.Ctrl('C');
+    EXPECT_EQ(edit_.Text(), "____/__/__");
+    EXPECT_EQ(edit_.SelStart(), 9); // today's day of the month
+    edit_.Ctrl('2');
+    EXPECT_EQ(edit_.Text(), "14__/__/__");
+    EXPECT_EQ(edit_.SelStart(), 2);
+    edit_.Ctrl('3');
+    EXPECT_EQ(edit_.Text(), "140_/__/__");
+    edit_.Ctrl('T');
+    EXPECT_EQ(edit_.Text(), "1404/05/09");
+    EXPECT_EQ(edit_.SelStart(), 9);
+    edit_.SetText(""); // an emptied field is the template again
+    EXPECT_EQ(edit_.Text(), "____/__/__");
+    edit_.Ctrl('D');
+    EXPECT_EQ(edit_.Text(), "____/__/09");
+}
+
+TEST_F(DateControlTest, LettersAndDeleteDoNothingEnterAndEscapeReachTheWindow) {
+    InstallWindowHandlers();
+    TDateControl control(edit_, 32);
+    seen_.clear();
+    edit_.SetSelStart(2);
+    edit_.Key('A', 'a');
+    edit_.Key(DateKey::Delete);
+    EXPECT_EQ(edit_.Text(), "1404/05/09");
+    edit_.Key(DateKey::Enter, DateChar::Enter);
+    edit_.Key(DateKey::Escape, DateChar::Escape);
+    edit_.Focus();
+    const std::vector<std::string> expected = {"down 65",  "press 0",  "up 65", // letter consumed
+                                               "down 0",   "up 0", // Delete consumed both ways
+                                               "down 13",  "press 13", "up 13", "down 27",
+                                               "press 27", "up 27",    "enter"};
+    EXPECT_EQ(seen_, expected);
+}
+
+TEST_F(DateControlTest, WindowSeesEachChangeOnceAfterTheCorrection) {
+    InstallWindowHandlers();
+    TDateControl control(edit_, 4); // 1404/__/__
+    seen_.clear();
+    edit_.SetSelStart(5);
+    edit_.Digit('7');
+    const std::vector<std::string> expected = {"down 55", "press 55", "change 1404/07/__", "up 55"};
+    EXPECT_EQ(seen_, expected);
+}
+
+TEST_F(DateControlTest, EnteringMovesTheCaretToTheFirstBlank) {
+    TDateControl control(edit_, 12); // 1404/05/__
+    edit_.SetSelStart(0);
+    edit_.Focus();
+    EXPECT_EQ(edit_.SelStart(), 8);
+}
+
+TEST_F(DateControlTest, DestroyingTheControlGivesTheHandlersBack) {
+    InstallWindowHandlers();
+    { TDateControl control(edit_, 0); }
+    seen_.clear();
+    edit_.Key('A', 'a');
+    const std::vector<std::string> expected = {"down 65", "press 97", "up 65"};
+    EXPECT_EQ(seen_, expected);
+}
+
+} // namespace
