@@ -49,7 +49,7 @@ int FindLinear(const std::vector<AnsiString>& names, const AnsiString& name) {
 void KeepBlankNamesFindable(std::vector<AnsiString>& names) {
     for (AnsiString& name : names)
         if (name.find_last_not_of(' ') == AnsiString::npos)
-            name = " ";
+            name.assign(1, ' ');
 }
 
 // Sorts one list by name and moves its offsets along with the names.
