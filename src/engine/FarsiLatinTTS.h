@@ -24,10 +24,12 @@
 class TFarsiLatinTTS : public TTimerThread {
 public:
     // Sender, index of the run, "Farsi" or "Latin", the runs.
-    using TProgressEvent = std::function<void(TFarsiLatinTTS* Sender, int RunIndex, const AnsiString& Kind,
-                                              const std::vector<AnsiString>& Runs)>;
+    using TProgressEvent =
+        std::function<void(TFarsiLatinTTS* Sender, int RunIndex, const AnsiString& Kind,
+                           const std::vector<AnsiString>& Runs)>;
     // Sender, whether this was the last run, "Farsi" or "Latin".
-    using TRunEndEvent = std::function<void(TFarsiLatinTTS* Sender, bool Finished, const AnsiString& Kind)>;
+    using TRunEndEvent =
+        std::function<void(TFarsiLatinTTS* Sender, bool Finished, const AnsiString& Kind)>;
 
     // The handle value that asks the reader to make (and own) its ECI instance.
     static ECIHand NewEciInstance() { return reinterpret_cast<ECIHand>(~std::uintptr_t{0}); }

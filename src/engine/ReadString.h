@@ -52,10 +52,9 @@ protected:
 private:
     void Tick();
     void QueueWord(const AnsiString& Word, bool NextIsKasre);
-    void QueueEntry(const AnsiString& Entry, bool IsSound);
-    bool PlayHead();
-    bool PlayMarker(const AnsiString& Marker);
-    void PlaySound(const AnsiString& Sound);
+    void QueueEntry(const AnsiString& Entry);
+    void PlayHead();
+    void PlayMarker(const AnsiString& Marker);
     void LookUpWords();
     void PieceEnded();
     void TickSoon();
@@ -67,7 +66,6 @@ private:
     std::vector<AnsiString> FQueue;
     std::unique_ptr<TSpeechStream> FStream;
     std::unique_ptr<TBassStream> FPlayer;
-    bool FUseBass = true;
     bool FPlaying = false;
     bool FReading = false;
     bool FInTick = false;

@@ -1,0 +1,212 @@
+#include "FarsiLatinTTS.h"
+
+#include "ReadString.h"
+
+#include <string>
+
+namespace {
+
+const AnsiString kFarsiKind = "Farsi";
+const AnsiString kLatinKind = "Latin";
+constexpr char kFarsiPrefix = 'F';
+constexpr char kLatinPrefix = 'E';
+// `vs<kNormalLatinSpeed + N> sets the English engine's rate.
+constexpr int kNormalLatinSpeed = 60;
+
+enum class RunState { None, Latin, Farsi };
+
+bool IsLatinLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsFarsiByte(unsigned char c) {
+    return c >= 127;
+}
+
+} // namespace
+
+TFarsiLatinTTS::TFarsiLatinTTS(ECIHand EciHandle, TRunEndEvent OnRunEnd_,
+                               TProgressEvent OnProgress_, EventLoop& loop)
+    : TTimerThread(false, loop), OnProgress(std::move(OnProgress_)), OnRunEnd(std::move(OnRunEnd_)),
+      FAlive(std::make_shared<TFarsiLatinTTS*>(this)) {
+    FEciHandle = EciHandle;
+    if (EciHandle == NewEciInstance()) {
+        FEciHandle = eciNew();
+        FOwnsEci = true;
+    }
+    FEci = std::make_unique<TEciTTS>(FEciHandle);
+    FEci->SetParam(eciInputType, 1);
+    FEci->RegisterCallback(&TFarsiLatinTTS::EciCallback, this);
+}
+
+TFarsiLatinTTS::~TFarsiLatinTTS() {
+    Loop().StopTimer(FSoon);
+    if (FOwnsEci)
+        eciDelete(FEciHandle);
+    else
+        FEci->RegisterCallback(nullptr, nullptr);
+}
+
+bool TFarsiLatinTTS::NextRun(AnsiString& Text, AnsiString& Run, bool& Latin) {
+    const auto first = Text.find_first_not_of(' ');
+    if (first == AnsiString::npos) {
+        Text.clear();
+        return false;
+    }
+    Text = Text.substr(first, Text.find_last_not_of(' ') - first + 1) + ' ';
+    RunState state = RunState::None;
+    Latin = true;
+    std::size_t end = 0;
+    for (; end < Text.size(); ++end) {
+        const auto c = static_cast<unsigned char>(Text[end]);
+        if (IsLatinLetter(c)) {
+            if (state == RunState::Farsi)
+                break;
+            state = RunState::Latin;
+            Latin = true;
+        } else if (IsFarsiByte(c)) {
+            if (state == RunState::Latin)
+                break;
+            state = RunState::Farsi;
+            Latin = false;
+        }
+    }
+    Run = Text.substr(0, end);
+    Text.erase(0, end);
+    // A TAB that ends a run belongs to the next one, which starts the new line.
+    if (!Text.empty() && !Run.empty() && Run.back() == '\t') {
+        Run.pop_back();
+        Text.insert(0, 1, '\t');
+    }
+    return true;
+}
+
+std::vector<AnsiString> TFarsiLatinTTS::SplitRuns(AnsiString Text) {
+    std::vector<AnsiString> runs;
+    AnsiString run;
+    bool latin = true;
+    while (NextRun(Text, run, latin))
+        runs.push_back((latin ? kLatinPrefix : kFarsiPrefix) + run);
+    return runs;
+}
+
+void TFarsiLatinTTS::Speak(const AnsiString& Text, bool Flush) {
+    if (Flush) {
+        FRuns.clear();
+        FBusy = false;
+        FRunIndex = 0;
+    }
+    FHold = false;
+    for (AnsiString& run : SplitRuns(Text))
+        FRuns.push_back(std::move(run));
+    StartSoon();
+}
+
+void TFarsiLatinTTS::Stop() {
+    Loop().StopTimer(FSoon);
+    FSoon = EventLoop::kNoTimer;
+    if (FCurrentIsFarsi)
+        ReaderStop();
+    else
+        FEci->Stop();
+    FRuns.clear();
+    FBusy = false;
+    FRunIndex = 0;
+}
+
+void TFarsiLatinTTS::RunDone() {
+    if (FRunIndex < static_cast<int>(FRuns.size()) && !FHold)
+        ++FRunIndex;
+    FBusy = false;
+    StartSoon();
+}
+
+void TFarsiLatinTTS::SetFarsiSpeed(int N) {
+    FFarsiSpeed = N;
+    ReaderSetSpeed(N);
+}
+
+void TFarsiLatinTTS::SetLatinSpeed(int N) {
+    FLatinSpeed = N;
+    FEci->AddText("`vs" + std::to_string(kNormalLatinSpeed + N));
+    FEci->Synthesize();
+}
+
+void TFarsiLatinTTS::Execute() {
+    RunStepOnce([this] { StartNextRun(); });
+}
+
+void TFarsiLatinTTS::StartSoon() {
+    if (FSoon != EventLoop::kNoTimer)
+        return;
+    FSoon = Loop().CallLater(0, [this] {
+        FSoon = EventLoop::kNoTimer;
+        StartNextRun();
+    });
+}
+
+void TFarsiLatinTTS::StartNextRun() {
+    if (FRunIndex >= static_cast<int>(FRuns.size()) || FBusy)
+        return;
+    FBusy = true;
+    AnsiString run = FRuns[static_cast<std::size_t>(FRunIndex)];
+    FCurrentIsFarsi = !run.empty() && run[0] == kFarsiPrefix;
+    run.erase(0, 1);
+    if (!FCurrentIsFarsi) {
+        SpeakLatinRun(*FEci, run);
+        return;
+    }
+    std::weak_ptr<TFarsiLatinTTS*> alive = FAlive;
+    ReaderSetEvents(
+        [alive] {
+            if (auto self = alive.lock())
+                (*self)->FarsiEnd();
+        },
+        [alive] {
+            if (auto self = alive.lock())
+                (*self)->FarsiNewLine();
+        });
+    // Without a reader the run can never end: report its end, so that the
+    // runs after it are still spoken.
+    if (ReaderSpeak(run) != kReaderOk) {
+        Loop().CallLater(0, [alive] {
+            if (auto self = alive.lock())
+                (*self)->FarsiEnd();
+        });
+    }
+}
+
+void TFarsiLatinTTS::FarsiNewLine() {
+    ReportProgress(kFarsiKind);
+}
+
+void TFarsiLatinTTS::FarsiEnd() {
+    ReportRunEnd(kFarsiKind);
+}
+
+void TFarsiLatinTTS::ReportProgress(const AnsiString& Kind) {
+    if (OnProgress)
+        OnProgress(this, FRunIndex, Kind, FRuns);
+}
+
+void TFarsiLatinTTS::ReportRunEnd(const AnsiString& Kind) {
+    if (OnRunEnd)
+        OnRunEnd(this, FRunIndex >= static_cast<int>(FRuns.size()) - 1, Kind);
+}
+
+ECICallbackReturn TFarsiLatinTTS::EciCallback(ECIHand, ECIMessage Msg, long lParam, void* pData) {
+    if (pData == nullptr)
+        return eciDataProcessed;
+    auto* self = static_cast<TFarsiLatinTTS*>(pData);
+    switch (DecodeEciMessage(Msg, lParam)) {
+    case TEciReport::Progress:
+        self->ReportProgress(kLatinKind);
+        break;
+    case TEciReport::RunEnd:
+        self->ReportRunEnd(kLatinKind);
+        break;
+    case TEciReport::None:
+        break;
+    }
+    return eciDataProcessed;
+}
