@@ -1,5 +1,7 @@
 #include "EciTTS.h"
 
+#include "TextBits.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -12,16 +14,8 @@ constexpr std::size_t kDeletedReportLength = 9;
 constexpr std::size_t kDeletedWordPosition = 2;
 constexpr std::string_view kDeletedWord = "DELETED";
 
-AnsiString TrimBlanks(const AnsiString& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == AnsiString::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool IsLatinLetter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+using textbits::IsLatinLetter;
+using textbits::TrimBlanks;
 
 // A lone sign the engine would drop or misread is sent in brackets, so that it
 // is named; digits, letters and Farsi bytes are sent as they are.

@@ -1,6 +1,7 @@
 #include "FarsiLatinTTS.h"
 
 #include "ReadString.h"
+#include "TextBits.h"
 
 #include <string>
 
@@ -15,9 +16,7 @@ constexpr int kNormalLatinSpeed = 60;
 
 enum class RunState { None, Latin, Farsi };
 
-bool IsLatinLetter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+using textbits::IsLatinLetter;
 
 bool IsFarsiByte(unsigned char c) {
     return c >= 127;
@@ -48,12 +47,10 @@ TFarsiLatinTTS::~TFarsiLatinTTS() {
 }
 
 bool TFarsiLatinTTS::NextRun(AnsiString& Text, AnsiString& Run, bool& Latin) {
-    const auto first = Text.find_first_not_of(' ');
-    if (first == AnsiString::npos) {
-        Text.clear();
+    Text = textbits::TrimBlanks(Text);
+    if (Text.empty())
         return false;
-    }
-    Text = Text.substr(first, Text.find_last_not_of(' ') - first + 1) + ' ';
+    Text += ' ';
     RunState state = RunState::None;
     Latin = true;
     std::size_t end = 0;

@@ -3,6 +3,7 @@
 #include "AudioLayer.h"
 #include "Ini.h"
 #include "SystemUtils.h"
+#include "TextBits.h"
 #include "WaveUtils.h"
 
 #include <atomic>
@@ -53,18 +54,6 @@ AnsiString JoinWords(const std::vector<AnsiString>& words) {
     for (const AnsiString& word : words)
         text += word + ' ';
     return text;
-}
-
-std::vector<AnsiString> SplitWords(const AnsiString& text) {
-    std::vector<AnsiString> words;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        if (end > start)
-            words.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
 }
 
 } // namespace
@@ -131,7 +120,7 @@ void TReadString::LookUpWords() {
         }
         if (!changed)
             return;
-        FWords = SplitWords(JoinWords(next));
+        FWords = textbits::SplitAtBlanks(JoinWords(next));
     }
 }
 

@@ -2,6 +2,7 @@
 // tokens and the reader's own way of saying numbers.
 
 #include "ReadString.h"
+#include "TextBits.h"
 
 #include <array>
 
@@ -46,18 +47,8 @@ const ReaderWords& Words() {
     return words;
 }
 
-void ReplaceAll(AnsiString& text, const AnsiString& from, const AnsiString& to) {
-    for (std::size_t pos = text.find(from); pos != AnsiString::npos;
-         pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
-}
-
-AnsiString TrimBlanks(const AnsiString& text) {
-    const auto first = text.find_first_not_of(kBlank);
-    if (first == AnsiString::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
+using textbits::ReplaceAll;
+using textbits::TrimBlanks;
 
 // Up to three digits (no leading zeros needed): hundreds word, tens or teen
 // word and the unit digit, each joined to the next by "و ".
@@ -119,19 +110,10 @@ CharKind KindOf(unsigned char c) {
     return CharKind::Other;
 }
 
-void SplitAtBlanks(const AnsiString& text, std::vector<AnsiString>& out) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find(kBlank, start), text.size());
-        if (end > start)
-            out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 void AddToken(const AnsiString& token, CharKind kind, std::vector<AnsiString>& out) {
     if (kind == CharKind::Digit)
-        SplitAtBlanks(ReadNumber(token), out);
+        for (AnsiString& word : textbits::SplitAtBlanks(ReadNumber(token)))
+            out.push_back(std::move(word));
     else
         out.push_back(token);
 }
