@@ -3,6 +3,7 @@
 #include "Ini.h"
 #include "NumberWords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -82,9 +83,27 @@ int FitInt(std::int64_t value, int fallback) {
     return value <= std::numeric_limits<int>::max() ? static_cast<int>(value) : fallback;
 }
 
-AnsiString TwoDigits(int n) {
-    AnsiString text = std::to_string(n);
-    return text.size() < 2 ? "0" + text : text;
+// "Y/MM/DD", written straight into the result: the conversion runs for
+// every date spoken or shown, and a short string needs no allocation.
+AnsiString FormatDate(unsigned y, unsigned m, unsigned d) {
+    size_t yearDigits = 1;
+    for (unsigned rest = y / 10; rest > 0; rest /= 10)
+        ++yearDigits;
+    AnsiString text(yearDigits + 6, '/');
+    char* p = text.data() + text.size();
+    auto twoDigits = [&p](unsigned n) {
+        *--p = static_cast<char>('0' + n % 10);
+        *--p = static_cast<char>('0' + n / 10 % 10);
+    };
+    twoDigits(d);
+    --p;
+    twoDigits(m);
+    --p;
+    do {
+        *--p = static_cast<char>('0' + y % 10);
+        y /= 10;
+    } while (y > 0);
+    return text;
 }
 
 AnsiString ValueToWords(std::int64_t value, std::string_view joiner) {
@@ -125,32 +144,41 @@ AnsiString DateTimeToPersian(double t, int& y, int& m, int& d) {
     y = m = d = 0;
     if (!(std::fabs(t) < kLargestDayCount))
         return {};
-    const auto n =
-        static_cast<std::int64_t>(t + static_cast<double>(kHostDayZero) + kHalfMillisecond);
-    std::int64_t k = n - kPersianEpoch - kDaysToYear23;
+    // Within that range every day number fits an int; from the start of year
+    // 23 on it is not negative, and unsigned division is the cheaper one.
+    const int n = static_cast<int>(t + static_cast<double>(kHostDayZero) + kHalfMillisecond);
+    const int fromYear23 = n - static_cast<int>(kPersianEpoch + kDaysToYear23);
     // Before year 23 the cycle arithmetic gives no valid date.
-    if (k < 0)
+    if (fromYear23 < 0)
         return {};
-    std::int64_t year = kCycleStartYear + kCycleYears * (k / kDaysPerCycle);
-    k %= kDaysPerCycle;
-    std::int64_t q = k / kDaysPerFourYears;
-    const bool last = q >= kLastFourYearsOfCycle;
-    if (last)
-        q = kLastFourYearsOfCycle;
+    const auto daysPerCycle = static_cast<unsigned>(kDaysPerCycle);
+    const auto daysPerFourYears = static_cast<unsigned>(kDaysPerFourYears);
+    const auto daysPerYear = static_cast<unsigned>(kDaysPerYear);
+    auto k = static_cast<unsigned>(fromYear23);
+    unsigned year = kCycleStartYear + kCycleYears * (k / daysPerCycle);
+    k %= daysPerCycle;
+    // Written without branches: dates arrive in any order, and a mispredicted
+    // jump costs more than the arithmetic.
+    const unsigned q = std::min<unsigned>(k / daysPerFourYears, kLastFourYearsOfCycle);
+    const bool last = q == kLastFourYearsOfCycle;
     year += 4 * q;
-    k -= kDaysPerFourYears * q;
-    std::int64_t f = k / kDaysPerYear;
-    if ((last && f == 5) || (!last && k == kDaysPerFourYears - 1))
-        --f;
+    k -= daysPerFourYears * q;
+    unsigned f = k / daysPerYear;
+    f -= static_cast<unsigned>((last && f == 5) | (!last && k == daysPerFourYears - 1));
     year += f;
-    k -= kDaysPerYear * f;
-    int month = 1;
-    while (month < kMonths && k + 1 > MonthStart[static_cast<size_t>(month)])
-        ++month;
+    k -= daysPerYear * f;
+    // The first month whose cumulative length reaches day K + 1: months 1-6
+    // have 31 days, the rest 30 (the last one's 29th or 30th day included).
+    const unsigned firstShortMonthStart = MonthStart[kLastLongMonth];
+    const unsigned longMonth = k / kLongMonthDays + 1;
+    const unsigned shortMonth = std::min<unsigned>(
+        (k - firstShortMonthStart) / kShortMonthDays + kLastLongMonth + 1, kMonths);
+    const unsigned month = k < firstShortMonthStart ? longMonth : shortMonth;
+    const unsigned day = k - static_cast<unsigned>(MonthStart[month - 1]) + 1;
     y = static_cast<int>(year);
-    m = month;
-    d = static_cast<int>(k - MonthStart[static_cast<size_t>(month - 1)] + 1);
-    return std::to_string(y) + "/" + TwoDigits(m) + "/" + TwoDigits(d);
+    m = static_cast<int>(month);
+    d = static_cast<int>(day);
+    return FormatDate(year, month, day);
 }
 
 AnsiString DateTimeToPersian(double t) {
