@@ -4,6 +4,7 @@
 
 #include "BassPlay.h"
 #include "EventLoop.h"
+#include "SayText.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -59,6 +60,7 @@ void PrintHelp(const std::vector<Option>& options) {
             left += std::string(" ") + option.valueName;
         std::printf("%-26s %s\n", left.c_str(), option.help);
     }
+    std::printf("%s", TextCommandsHelp().c_str()); // the text commands (SayText.cpp)
     std::printf("\nThe sound goes to the device chosen by SEVRA_AUDIO: auto (the sound card,\n"
                 "or silence when none opens), null (silence in real time) or wav:PATH\n"
                 "(also written to the WAV file PATH).\n");
@@ -83,6 +85,8 @@ int main(int argc, char* argv[]) {
         PrintHelp(options);
         return args.empty() ? kExitUsage : kExitOk;
     }
+    if (int textExit = kExitOk; RunTextCommand(args, textExit)) // SayText.cpp
+        return textExit;
     const Option* chosen = nullptr;
     for (const Option& option : options)
         if (args[0] == option.name && option.action)
