@@ -83,26 +83,51 @@ int FitInt(std::int64_t value, int fallback) {
     return value <= std::numeric_limits<int>::max() ? static_cast<int>(value) : fallback;
 }
 
+// "00" .. "99": two digits at a time.
+constexpr std::array<char, 200> kTwoDigits = [] {
+    std::array<char, 200> digits{};
+    for (int n = 0; n < 100; ++n) {
+        digits[static_cast<size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+        digits[static_cast<size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+    }
+    return digits;
+}();
+
+// Month and day of each day of a year (0-based), packed as month * 32 + day.
+constexpr int kDayBits = 5;
+constexpr unsigned kDayMask = (1u << kDayBits) - 1;
+constexpr std::array<std::uint16_t, 366> kMonthDayOfYearDay = [] {
+    std::array<std::uint16_t, 366> table{};
+    for (int month = 1; month <= kMonths; ++month) {
+        const int end = month == kMonths ? 366 : MonthStart[static_cast<size_t>(month)];
+        for (int k = MonthStart[static_cast<size_t>(month - 1)]; k < end; ++k)
+            table[static_cast<size_t>(k)] = static_cast<std::uint16_t>(
+                (month << kDayBits) | (k - MonthStart[static_cast<size_t>(month - 1)] + 1));
+    }
+    return table;
+}();
+
+void CopyTwoDigits(char* to, unsigned n) {
+    to[0] = kTwoDigits[2 * n];
+    to[1] = kTwoDigits[2 * n + 1];
+}
+
 // "Y/MM/DD", written straight into the result: the conversion runs for
 // every date spoken or shown, and a short string needs no allocation.
 AnsiString FormatDate(unsigned y, unsigned m, unsigned d) {
-    size_t yearDigits = 1;
-    for (unsigned rest = y / 10; rest > 0; rest /= 10)
-        ++yearDigits;
-    AnsiString text(yearDigits + 6, '/');
-    char* p = text.data() + text.size();
-    auto twoDigits = [&p](unsigned n) {
-        *--p = static_cast<char>('0' + n % 10);
-        *--p = static_cast<char>('0' + n / 10 % 10);
-    };
-    twoDigits(d);
-    --p;
-    twoDigits(m);
-    --p;
-    do {
-        *--p = static_cast<char>('0' + y % 10);
-        y /= 10;
-    } while (y > 0);
+    constexpr unsigned kFirstFourDigitYear = 1000;
+    constexpr unsigned kLastFourDigitYear = 9999;
+    if (y >= kFirstFourDigitYear && y <= kLastFourDigitYear) {
+        AnsiString text("0000/00/00");
+        CopyTwoDigits(text.data(), y / 100);
+        CopyTwoDigits(text.data() + 2, y % 100);
+        CopyTwoDigits(text.data() + 5, m);
+        CopyTwoDigits(text.data() + 8, d);
+        return text;
+    }
+    AnsiString text = std::to_string(y) + "/00/00";
+    CopyTwoDigits(text.data() + text.size() - 5, m);
+    CopyTwoDigits(text.data() + text.size() - 2, d);
     return text;
 }
 
@@ -167,14 +192,10 @@ AnsiString DateTimeToPersian(double t, int& y, int& m, int& d) {
     f -= static_cast<unsigned>((last && f == 5) | (!last && k == daysPerFourYears - 1));
     year += f;
     k -= daysPerYear * f;
-    // The first month whose cumulative length reaches day K + 1: months 1-6
-    // have 31 days, the rest 30 (the last one's 29th or 30th day included).
-    const unsigned firstShortMonthStart = MonthStart[kLastLongMonth];
-    const unsigned longMonth = k / kLongMonthDays + 1;
-    const unsigned shortMonth = std::min<unsigned>(
-        (k - firstShortMonthStart) / kShortMonthDays + kLastLongMonth + 1, kMonths);
-    const unsigned month = k < firstShortMonthStart ? longMonth : shortMonth;
-    const unsigned day = k - static_cast<unsigned>(MonthStart[month - 1]) + 1;
+    // K is now the day of the year, 0..365 (365 only on a leap year's 12/30).
+    const unsigned monthDay = kMonthDayOfYearDay[k];
+    const unsigned month = monthDay >> kDayBits;
+    const unsigned day = monthDay & kDayMask;
     y = static_cast<int>(year);
     m = static_cast<int>(month);
     d = static_cast<int>(day);

@@ -281,8 +281,7 @@ void TDateControl::EditChange() {
 
 void TDateControl::CorrectText() {
     AnsiString text = FEdit.Text();
-    const int caretBefore = FEdit.SelStart();
-    int caret = caretBefore;
+    int caret = FEdit.SelStart();
     if (text.empty())
         text = kTemplate;
     else if (text.size() == static_cast<size_t>(kLength)) {
