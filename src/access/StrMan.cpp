@@ -1,21 +1,174 @@
 #include "StrMan.h"
 
-#include <algorithm>
+#include "FarsiLatinTTS.h"
+#include "Ini.h"
+#include "KeyState.h"
+#include "ReadString.h"
+#include "SystemUtils.h"
 
-void TStrMan::Speak(const AnsiString& text, bool /*flush*/) {
+#include <QtCore/qnamespace.h>
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+namespace {
+
+constexpr int kSpeechTypeMixedReader = 0;
+constexpr int kSpeechTypeFullEngine = 1;
+// The mixed reader's English rate is 60 plus its Latin speed setting.
+constexpr int kLatinRateBase = 60;
+constexpr int kDefaultFarsiSpeed = 2;
+constexpr int kDefaultLatinSpeed = 0;
+constexpr int kDefaultAnalyseTimeout = 1;
+constexpr int kLongAnalyseTimeout = 15;
+
+std::string SettingsFile() {
+    return ProgramFolder() + "Zozevar.ini";
+}
+
+// SpeechFlag values other than 0, 2, 3 and 4 choose back end 1.
+int NormaliseSpeechFlag(int flag) {
+    return flag == 0 || flag == 2 || flag == 3 || flag == 4 ? flag : 1;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+bool IsNonNegativeInteger(const AnsiString& text, int& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+} // namespace
+
+TTactileSettings LoadTactileSettings() {
+    const std::string file = SettingsFile();
+    TTactileSettings settings;
+    settings.FarsiAnalizeTimeout =
+        ReadIniInteger(file, "QorJaws", "FarsiAnalizeTimeout", kDefaultAnalyseTimeout);
+    if (settings.FarsiAnalizeTimeout <= 0)
+        settings.FarsiAnalizeTimeout = kLongAnalyseTimeout;
+    settings.FarsiMute = ReadIniInteger(file, "QorJaws", "FarsiMute", 0) != 0;
+    SetFarsiMute(settings.FarsiMute);
+    settings.DataPath = AnsiToUtf8(ReadIniString(file, "Speech", "Data", ""));
+    if (!FileExists(settings.DataPath))
+        settings.DataPath = FindPathIgnoringCase(ProgramFolder(), "DataBase/Data.STM");
+    if (!FileExists(settings.DataPath))
+        throw TTactileError("Data.STM Not Find!!!");
+    return settings;
+}
+
+TCharMap ReadCharMap(const std::string& iniFile, const std::string& section) {
+    TCharMap map;
+    for (int code = 0; code < 256; ++code) {
+        const char from = static_cast<char>(code);
+        int to = 0;
+        if (IsNonNegativeInteger(ReadIniString(iniFile, section, std::to_string(code), ""), to))
+            map.emplace_back(from, static_cast<char>(to));
+        const AnsiString named = ReadIniString(iniFile, section, AnsiString(1, from), "");
+        if (!named.empty())
+            map.emplace_back(from, named.front());
+    }
+    return map;
+}
+
+void ApplyCharMap(const TCharMap& map, AnsiString& text) {
+    for (const auto& [from, to] : map)
+        std::replace(text.begin(), text.end(), from, to);
+}
+
+TStrMan::TStrMan(EventLoop& loop) : TStrMan(TFarsiLatinTTS::NewEciInstance(), loop) {}
+
+TStrMan::TStrMan(ECIHand eciHandle, EventLoop& loop) : SpeedKeyTimer(loop) {
+    ReadSettings();
+    SpeedKeyTimer.SetInterval(kSpeedKeyIntervalMs);
+    SpeedKeyTimer.OnTimer = [this] { SpeedKeyTimerTimer(); };
+    SpeedKeyTimer.SetEnabled(true);
+    FReader = std::make_unique<TFarsiLatinTTS>(
+        eciHandle,
+        [this](TFarsiLatinTTS*, bool finished, const AnsiString&) {
+            FReader->RunDone();
+            if (OnSpeechEnd)
+                OnSpeechEnd(this, finished);
+        },
+        [this](TFarsiLatinTTS*, int, const AnsiString&, const std::vector<AnsiString>&) {
+            if (TextControl)
+                TextControl(SpokenText);
+            if (OnSpeechProgress)
+                OnSpeechProgress(this, SpokenText, SpokenPos);
+        },
+        loop);
+    const std::string file = SettingsFile();
+    FReader->SetFarsiSpeed(ReadIniInteger(file, "Speech", "FarSpeechSpeed", kDefaultFarsiSpeed));
+    const int latinSpeed = ReadIniInteger(file, "Speech", "EngSpeechSpeed", kDefaultLatinSpeed);
+    FReader->SetLatinSpeed(latinSpeed);
+    latinRate_ = kLatinRateBase + latinSpeed;
+}
+
+TStrMan::~TStrMan() = default;
+
+// The maps of the NT family's sections, the speech path and the back end.
+void TStrMan::ReadSettings() {
+    const std::string file = SettingsFile();
+    if (OsKind() == 2) {
+        speechMap_ = ReadCharMap(file, "XPSpeech");
+        displayMap_ = ReadCharMap(file, "XPOutPut");
+    }
+    speechType_ = ReadIniInteger(file, "Speech", "SpeechType", kSpeechTypeMixedReader);
+    speechFlag_ = NormaliseSpeechFlag(ReadIniInteger(file, "Speech", "SpeechFlag", 0));
+}
+
+void TStrMan::Speak(const AnsiString& text, bool flush) {
     AnsiString prepared = text;
+    ApplyCharMap(speechMap_, prepared);
     std::replace(prepared.begin(), prepared.end(), '\r', '\t');
     if (!prepared.empty() && prepared.back() == '\t')
         prepared.pop_back();
-    SpokenText += '\t' + prepared;
+    prepared.insert(prepared.begin(), '\t');
+    SpokenText += prepared;
+    if (speechType_ == kSpeechTypeMixedReader)
+        FReader->Speak(prepared, flush);
 }
 
 void TStrMan::Stop() {
+    if (speechType_ != kSpeechTypeMixedReader)
+        return;
+    FReader->Stop();
     SpokenText.clear();
     SpokenPos = 0;
 }
 
 void TStrMan::SendToDisplay(const AnsiString& text, int caretPos) {
     DisplayText = text;
+    ApplyCharMap(displayMap_, DisplayText);
     DisplayCaret = caretPos - 1;
+}
+
+bool TStrMan::ChangeLatinRate(int step, const AnsiString& confirmation) {
+    const int rate = latinRate_ + step;
+    if ((step > 0 && latinRate_ >= kMaxLatinRate) || (step < 0 && latinRate_ <= kMinLatinRate))
+        return false;
+    latinRate_ = rate;
+    FReader->SetLatinSpeed(latinRate_ - kLatinRateBase);
+    Speak(confirmation, true);
+    return true;
+}
+
+// Polled every 50 ms; an action repeats on every tick while its keys stay down.
+// The PageDown row of a pair is tried only when the PageUp row does not act.
+void TStrMan::SpeedKeyTimerTimer() {
+    SpeedKeyTimer.SetEnabled(false);
+    const bool ctrlAlt = KeyState::IsDown(Qt::Key_Control) && KeyState::IsDown(Qt::Key_Alt);
+    const bool shift = KeyState::IsDown(Qt::Key_Shift);
+    // With Shift the keys change the full engine's diphone voice, which this
+    // program does not have yet; without Shift they change the English rate.
+    if (ctrlAlt && !shift) {
+        const bool faster =
+            KeyState::IsDown(Qt::Key_PageUp) && ChangeLatinRate(kLatinRateStep, "Faster");
+        if (!faster && KeyState::IsDown(Qt::Key_PageDown))
+            ChangeLatinRate(-kLatinRateStep, "Slower");
+    }
+    SpeedKeyTimer.SetEnabled(true);
 }

@@ -1,16 +1,67 @@
 #pragma once
-// The one object through which the user interface talks: every announcement
+// The one object through which the user interface talks. Every announcement
 // reaches speech through Speak and the braille display through SendToDisplay.
+// The speech path is chosen once, from the setting SpeechType:
+//   0  the mixed reader: Farsi runs from recordings, Latin runs through the
+//      English engine;
+//   1  the full Farsi engine (not part of this program yet: silent);
+//   other values: no speech.
+// Outgoing texts pass through the character maps of the settings file.
 
 #include "AnsiText.h"
+#include "Eci.h"
+#include "Timer.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TFarsiLatinTTS;
+
+// The settings shared by the speech and braille code.
+struct TTactileSettings {
+    int FarsiAnalizeTimeout = 1; // seconds for cutting unknown words; 0 or less: 15
+    bool FarsiMute = false;
+    std::string DataPath; // the recorded-speech database in use
+};
+
+// Start-up cannot go on: the message is shown and the program ends.
+class TTactileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the settings above from Zozevar.ini. When neither the "Data" path nor
+// ProgramFolder() + "DataBase/Data.STM" (any case) names a file, throws
+// TTactileError("Data.STM Not Find!!!").
+TTactileSettings LoadTactileSettings();
+
+// Ordered (from, to) byte pairs; each pair replaces every `from` in the text.
+using TCharMap = std::vector<std::pair<char, char>>;
+TCharMap ReadCharMap(const std::string& iniFile, const std::string& section);
+void ApplyCharMap(const TCharMap& map, AnsiString& text);
 
 class TStrMan {
 public:
-    TStrMan() = default;
+    static constexpr int kSpeedKeyIntervalMs = 50;
+    static constexpr int kMaxLatinRate = 100;
+    static constexpr int kMinLatinRate = 20;
+    static constexpr int kLatinRateStep = 5;
+
+    // With a new English engine instance.
+    explicit TStrMan(EventLoop& loop = EventLoop::Main());
+    // With an existing English engine instance handed to the mixed reader.
+    TStrMan(ECIHand eciHandle, EventLoop& loop = EventLoop::Main());
+    ~TStrMan();
     TStrMan(const TStrMan&) = delete;
     TStrMan& operator=(const TStrMan&) = delete;
 
-    // Queues text (cp1256) for speech. CR becomes TAB; one trailing TAB is dropped.
+    // Queues text (cp1256) on the current path. CR becomes TAB and one trailing
+    // TAB is dropped. With flush the queued texts are forgotten; a text already
+    // sounding is not cut (call Stop for that).
     void Speak(const AnsiString& text, bool flush);
     // Silences speech at once and forgets everything queued.
     void Stop();
@@ -21,7 +72,32 @@ public:
     AnsiString SpokenText;
     int SpokenPos = 0;
 
+    // Optional hooks: a run reported a new line; a run ended (Finished: it was the last).
+    std::function<void(TStrMan* sender, const AnsiString& text, int pos)> OnSpeechProgress;
+    std::function<void(TStrMan* sender, bool finished)> OnSpeechEnd;
+    // When assigned, progress reports show SpokenText through it.
+    std::function<void(const AnsiString& text)> TextControl;
+
+    int SpeechType() const { return speechType_; }
+    int SpeechFlag() const { return speechFlag_; }
+    // The speaking rate of the English engine, changed by Ctrl+Alt+PageUp/PageDown.
+    int LatinRate() const { return latinRate_; }
+    TFarsiLatinTTS* Reader() const { return FReader.get(); }
+
     // The last line handed to the display and its caret as sent (caretPos - 1).
     AnsiString DisplayText;
     int DisplayCaret = -1;
+
+private:
+    void ReadSettings();
+    void SpeedKeyTimerTimer();
+    bool ChangeLatinRate(int step, const AnsiString& confirmation);
+
+    TTimer SpeedKeyTimer;
+    std::unique_ptr<TFarsiLatinTTS> FReader;
+    TCharMap speechMap_;
+    TCharMap displayMap_;
+    int speechType_ = 0;
+    int speechFlag_ = 0;
+    int latinRate_ = 0;
 };

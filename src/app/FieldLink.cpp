@@ -5,8 +5,10 @@
 
 TFieldLink::TFieldLink(TDataSet& dataSet, QString field, QLineEdit* edit)
     : QObject(edit), dataSet_(dataSet), field_(std::move(field)), edit_(edit) {
-    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (dataSet_.Editing())
+    // Typing and the corrections of a date control both reach the record.
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (dataSet_.Editing() && !edit_->isReadOnly() &&
+            dataSet_.FieldByName(field_).toString() != text)
             dataSet_.SetFieldByName(field_, text);
     });
     Watch();

@@ -1,19 +1,26 @@
 #include "MainForm.h"
 
+#include "Calendar.h"
 #include "Dialog.h"
 #include "FieldLink.h"
+#include "Help.h"
+#include "KeyState.h"
+#include "KeyboardLayout.h"
+#include "NumberWords.h"
+#include "ReadString.h"
+#include "Spoken.h"
+#include "SystemUtils.h"
 #include "Texts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCalendar>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDate>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,10 +29,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using namespace Spoken;
+
 namespace {
 
-constexpr int kTagFarsi = 0;
-constexpr int kTagEnglish = 1;
 constexpr int kPhoneGridFontPixels = 16;
 const QColor kActiveUserColour = Qt::red;
 const QColor kDoneAppointmentColour = Qt::darkGreen;
@@ -68,11 +75,6 @@ void SetButtonsForMode(const TPageButtons& buttons, bool browse) {
         button->setEnabled(browse != (button == buttons.Ok || button == buttons.Cancel));
 }
 
-QString TodayAsPersianDate() {
-    return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"),
-                                         QCalendar(QCalendar::System::Jalali));
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(const std::string& databasePath) {
@@ -84,6 +86,11 @@ TfrmMain::TfrmMain(const std::string& databasePath) {
 
 TfrmMain::~TfrmMain() {
     FormDestroy();
+    // The controls hand their edits' events back before the adapters go.
+    DateEdit.reset();
+    FromDateEdit.reset();
+    ToDateEdit.reset();
+    dateEdits_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -104,7 +111,8 @@ void TfrmMain::BuildForm() {
     connect(Pages, &QTabWidget::currentChanged, this, [this](int index) {
         PagesChanging(currentPage_);
         currentPage_ = index;
-        PagesChange();
+        if (!silentPageChange_)
+            PagesChange();
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -128,7 +136,6 @@ QTableView* TfrmMain::BuildGrid(const QString& name, TDataSet& dataSet,
     grid->setShowGrid(true);
     grid->setTabKeyNavigation(false);
     grid->horizontalHeader()->setStretchLastSection(true);
-    grid->installEventFilter(this);
     SyncGridWithDataSet(grid, model);
     return grid;
 }
@@ -167,7 +174,6 @@ TPageButtons TfrmMain::BuildButtons(QWidget* panel, const QString& suffix) {
         auto* button = new QPushButton(caption, panel);
         button->setObjectName(QStringLiteral("btn") + role + suffix);
         button->setToolTip(caption);
-        button->installEventFilter(this);
         layout->addWidget(button);
         return button;
     };
@@ -263,8 +269,6 @@ QWidget* TfrmMain::BuildSarPage() {
     EToDate = BuildEdit(rangeForm, "EToDate", Texts::ToDate, kTagEnglish, 10, nullptr, {});
     EFromDate->setReadOnly(false);
     EToDate->setReadOnly(false);
-    EFromDate->setText(TodayAsPersianDate());
-    EToDate->setText(TodayAsPersianDate());
     rangeLayout->addWidget(rangeForm);
     rgGhararState = new QGroupBox(Texts::StateCaption, range);
     rgGhararState->setObjectName(QStringLiteral("rgGhararState"));
@@ -356,7 +360,10 @@ void TfrmMain::FormCreate() {
     FScrollMuted = true;
     Pages->setCurrentIndex(0);
     FCurrentGrid = GridTel;
+    const TTactileSettings settings = LoadTactileSettings();
+    ReaderInit(settings.DataPath);
     FStrMan = std::make_unique<TStrMan>();
+    AttachDateControls();
     db_->ResetUsers();
     FCurrentUserID = db_->FirstActiveUserID();
     FSkipEditEcho = false;
@@ -365,6 +372,42 @@ void TfrmMain::FormCreate() {
     RefreshFilters(QString(), TRefreshTarget::Both);
     Pages->setCurrentIndex(0);
     setFocusProxy(GridTel);
+    ConnectButtons(TelButtons, 0);
+    ConnectButtons(SarButtons, 1);
+    ConnectButtons(UserButtons, 2);
+    connect(stateButtons_, &QButtonGroup::idClicked, this, [this] { rgGhararStateClick(); });
+    connect(GridTel->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { GridTelTitleClick(column); });
+    connect(EChecked, &QCheckBox::clicked, this, [this] {
+        if (EChecked->hasFocus())
+            ECheckedEnter();
+    });
+    rangeFilled_ = true;
+    qApp->installEventFilter(this);
+}
+
+// The date controls take over the edits' events and hand them on to the
+// window's own handlers, which are set first.
+void TfrmMain::AttachDateControls() {
+    auto adapt = [this](QLineEdit* edit) {
+        dateEdits_.push_back(std::make_unique<TDateEditAdapter>(edit));
+        return dateEdits_.back().get();
+    };
+    TDateEditAdapter* date = adapt(EDate);
+    date->OnEnter = [this] { EDateEnter(); };
+    date->OnChange = [this] { EDateChange(); };
+    date->OnKeyDown = [this](int& key, TShiftState shift) {
+        if (key == DateKey::Enter && shift == ssCtrl)
+            EDateCtrlEnter();
+    };
+    DateEdit = std::make_unique<TDateControl>(*date, DateFlags::Year | DateFlags::Month);
+    for (QLineEdit* edit : {EFromDate, EToDate}) {
+        TDateEditAdapter* range = adapt(edit);
+        range->OnEnter = [this, edit] { EFromDateEnter(edit); };
+        range->OnChange = [this, edit] { EFromDateChange(edit); };
+        (edit == EFromDate ? FromDateEdit : ToDateEdit) =
+            std::make_unique<TDateControl>(*range, DateFlags::WholeDate);
+    }
 }
 
 void TfrmMain::FormActivate() {
@@ -393,13 +436,17 @@ void TfrmMain::FormDestroy() {
     } catch (const std::exception& error) {
         qWarning("%s", error.what());
     }
+    qApp->removeEventFilter(this);
+    StartCompanion(Texts::MainCaption);
 }
 
 void TfrmMain::ApplicationEvents1Activate() {
     Announce(Texts::Organizer, true, true);
 }
 
-void TfrmMain::ApplicationEvents1Deactivate() {}
+void TfrmMain::ApplicationEvents1Deactivate() {
+    KeyState::ReleaseAll();
+}
 
 void TfrmMain::ApplicationEvents1Exception(const QString& message) {
     if (ShowError)
@@ -447,8 +494,19 @@ void TfrmMain::EditReaderNotify(const QString& lineText, int caretPos, const QSt
     Announce(item + QLatin1Char(' '), true, false);
 }
 
-// The value as it is spoken: an e-mail address in two parts, at its "@".
+// The value as it is spoken, recognised by the field's name: phone numbers and
+// dates and times in words with the typed text for braille after "&&&", an
+// e-mail address in two parts at its "@".
 QString TfrmMain::SpokenForm(const QString& field, const QString& text) const {
+    const AnsiString value = ToAnsi(text);
+    const QString braille = QStringLiteral("&&&") + text;
+    if (field.contains(QStringLiteral("Tel")) || field.contains(QStringLiteral("Fax")) ||
+        field.contains(QStringLiteral("Mobile")))
+        return FromAnsi(PhoneNumberWords(value, " ", kJoiner)) + braille;
+    if (field.contains(QStringLiteral("Date")))
+        return FromAnsi(DateToWords(value, kYearFrom1300, true, kJoiner)) + braille;
+    if (field.contains(QStringLiteral("Time")))
+        return FromAnsi(TimeToWords(value, kJoiner)) + braille;
     if (field.contains(QStringLiteral("Email"))) {
         QString spoken = text;
         const int at = spoken.indexOf(QLatin1Char('@'));
@@ -457,6 +515,55 @@ QString TfrmMain::SpokenForm(const QString& field, const QString& text) const {
         return spoken;
     }
     return text;
+}
+
+bool TfrmMain::IsHoliday(const QString& date) const {
+    TStateDay state;
+    GetDayState(ToAnsi(date), HolidayFile(), state);
+    return state.Holiday;
+}
+
+// A row change speaks only the current column of the new row; on the diary
+// with the status "all" the row's done mark follows as a suffix.
+void TfrmMain::qTelAfterScroll(TDataSet& dataSet) {
+    RowSuffix.clear();
+    const int page = Pages->currentIndex();
+    QTableView* grids[] = {GridTel, GridSarResid, GridUser};
+    if (page < 0 || page > 2 || &DataSetOfPage(page) != &dataSet)
+        return;
+    if (page == 1 && GhararState() == static_cast<int>(TDiaryState::All))
+        RowSuffix = dataSet.FieldByName(QStringLiteral("Checked")).toBool() ? Texts::NotActive
+                                                                            : Texts::Active;
+    if (dataSet.IsEmpty() || dataSet.Editing())
+        return;
+    const auto* model = static_cast<const TDataSetModel*>(grids[page]->model());
+    const QString field = model->FieldOfColumn(std::max(grids[page]->currentIndex().column(), 0));
+    const QString value = dataSet.FieldByName(field).toString();
+    QString spoken;
+    if (field.contains(QStringLiteral("Email")))
+        RowSuffix = SpokenForm(field, value);
+    else
+        spoken = SpokenForm(field, value);
+    if (field.contains(QStringLiteral("Date")) && IsHoliday(value))
+        spoken.prepend(Texts::HolidayPrefix);
+    if (!FScrollMuted)
+        Announce(spoken + RowSuffix, FInterruptOnScroll, true);
+    FInterruptOnScroll = true;
+    FSkipEditEcho = true;
+}
+
+void TfrmMain::qUserAfterScroll(TDataSet& dataSet) {
+    if (Pages->currentIndex() != 2 || dataSet.Editing() || dataSet.IsEmpty())
+        return;
+    const bool active = dataSet.FieldByName(QStringLiteral("Active")).toBool();
+    Announce(dataSet.FieldByName(QStringLiteral("Name")).toString() +
+                 (active ? Texts::Active : Texts::NotActive),
+             true, true);
+}
+
+TDataSet& TfrmMain::DataSetOfPage(int page) const {
+    TDataSet* pages[] = {&db_->qTel, &db_->qSar, &db_->qUser};
+    return *pages[std::clamp(page, 0, 2)];
 }
 
 void TfrmMain::GridTelColEnter() {
@@ -478,9 +585,8 @@ void TfrmMain::GridTelColEnter() {
 // Pages and buttons
 
 void TfrmMain::PagesChanging(int leaving) {
-    TDataSet* left[] = {&db_->qTel, &db_->qSar, &db_->qUser};
-    if (leaving >= 0 && leaving < 3 && left[leaving]->Editing())
-        left[leaving]->Cancel();
+    if (leaving >= 0 && leaving < 3 && DataSetOfPage(leaving).Editing())
+        DataSetOfPage(leaving).Cancel();
 }
 
 void TfrmMain::PagesChange() {
@@ -504,12 +610,75 @@ void TfrmMain::btnLastEnter(QPushButton* button) {
     FSkipEditEcho = true;
 }
 
+// The keys the program holds down, for the hot keys that poll them, and the
+// application-wide keys, seen once per key as the window first receives it.
+// None of them is consumed.
+void TfrmMain::ApplicationEvents1ShortCut(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Control)
+        StopSpeech();
+    else if (key.key() == Qt::Key_F1)
+        ShowHelp({});
+}
+
+// A key event is handled once, when it reaches the focused widget of this
+// window (Qt hands an ignored key on to the parents as well).
+bool TfrmMain::IsFirstDelivery(QObject* watched) const {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    return widget == focus || (focus == nullptr && widget == this);
+}
+
+// The Farsi layout of the program: keys of a Latin keyboard type Persian
+// letters into writable edits.
+bool TfrmMain::TypeFarsi(QObject* watched, const QKeyEvent& key) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr || edit->isReadOnly() || KeyboardLayoutKind() != kLayoutFarsi ||
+        (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) || key.text().size() != 1)
+        return false;
+    const QChar farsi = FarsiKeyFor(key.text().front());
+    if (farsi.isNull())
+        return false;
+    edit->insert(QString(farsi));
+    return true;
+}
+
+void TfrmMain::ControlEntered(QWidget* widget) {
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        btnLastEnter(button);
+    } else if (widget == FCurrentGrid) {
+        GridTelColEnter();
+    } else if (widget == EChecked) {
+        ECheckedEnter();
+    } else if (widget->parentWidget() == rgGhararState) {
+        rgGhararStateEnter();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget);
+               edit && edit->property("Hint").isValid() && edit != EDate && edit != EFromDate &&
+               edit != EToDate) {
+        ENameEnter(edit);
+    }
+}
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        if (auto* button = qobject_cast<QPushButton*>(watched))
-            btnLastEnter(button);
-        else if (watched == FCurrentGrid)
-            GridTelColEnter();
+    const auto type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsFirstDelivery(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            KeyState::SetDown(key->key(), type == QEvent::KeyPress);
+        if (type == QEvent::KeyPress) {
+            ApplicationEvents1ShortCut(*key);
+            if (FormKeyDown(*key))
+                return true;
+            for (QTableView* grid : {GridTel, GridSarResid, GridUser})
+                if (watched == grid && GridTelKeyDown(grid, *key))
+                    return true;
+            if (TypeFarsi(watched, *key))
+                return true;
+        }
+    } else if (type == QEvent::FocusIn) {
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this)
+            ControlEntered(widget);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -570,8 +739,11 @@ void TfrmMain::AttachDataSetEvents() {
         };
         dataSet->AfterCancel = [this](TDataSet& ds) { SetBrowseModeOf(ds, true); };
     }
-    for (TDataSet* owned : {&db_->qTel, &db_->qSar})
+    for (TDataSet* owned : {&db_->qTel, &db_->qSar}) {
         owned->BeforePost = [this](TDataSet& ds) {
             ds.SetFieldByName(QStringLiteral("UserID"), FCurrentUserID);
         };
+        owned->AfterScroll = [this](TDataSet& ds) { qTelAfterScroll(ds); };
+    }
+    db_->qUser.AfterScroll = [this](TDataSet& ds) { qUserAfterScroll(ds); };
 }

@@ -5,8 +5,11 @@
 // focus change and command result is announced through `Announce`.
 
 #include "DataSetModel.h"
+#include "DateControl.h"
+#include "DateEditAdapter.h"
 #include "OrganizerDatabase.h"
 #include "StrMan.h"
+#include "SystemUtils.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -17,6 +20,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -43,7 +47,8 @@ struct TPageButtons {
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    // Opens (or creates) the database at databasePath; TStartupError when it cannot.
+    // Opens (or creates) the database at databasePath; TStartupError when it
+    // cannot, TTactileError when the recorded-speech database is missing.
     explicit TfrmMain(const std::string& databasePath);
     ~TfrmMain() override;
 
@@ -65,6 +70,7 @@ public:
     void RefreshFilters(const QString& condition, TRefreshTarget target);
 
     QString LastSpokenText;
+    QString RowSuffix;
     int FCurrentUserID = -1;
     QTableView* FCurrentGrid = nullptr;
     QString FDiaryFilter;
@@ -104,6 +110,24 @@ public:
     // The current cell of the current grid, announced with its column's caption.
     void GridTelColEnter();
 
+    // The commands of the page `page` (0 phone book, 1 diary, 2 users), as its
+    // buttons run them.
+    void SaveCommand(int page);
+    void CancelCommand(int page);
+    void InsertCommand(int page);
+    void EditCommand(int page);
+    void DeleteCommand(int page);
+    void MoveCommand(int page, void (TDataSet::*move)());
+
+    // The window's key handler; true when the key is consumed.
+    bool FormKeyDown(const QKeyEvent& key);
+    // The keys of the three grids; true when the key is consumed.
+    bool GridTelKeyDown(QTableView* grid, const QKeyEvent& key);
+
+    std::unique_ptr<TDateControl> DateEdit;
+    std::unique_ptr<TDateControl> FromDateEdit;
+    std::unique_ptr<TDateControl> ToDateEdit;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -124,6 +148,7 @@ private:
     void FormDestroy();
     void ApplicationEvents1Activate();
     void ApplicationEvents1Deactivate();
+    void ApplicationEvents1ShortCut(const QKeyEvent& key);
     void PagesChanging(int leaving);
     void PagesChange();
     void btnLastEnter(QPushButton* button);
@@ -131,10 +156,50 @@ private:
     void SetBrowseModeOf(const TDataSet& dataSet, bool browse);
     void SyncGridWithDataSet(QTableView* grid, TDataSetModel* model);
     QString SpokenForm(const QString& field, const QString& text) const;
+    bool IsHoliday(const QString& date) const;
+    std::string HolidayFile() const { return ProgramFolder() + "Taghvim.INI"; }
+    void qTelAfterScroll(TDataSet& dataSet);
+    void qUserAfterScroll(TDataSet& dataSet);
+    TDataSet& DataSetOfPage(int page) const;
+    QTableView* GridOfPage(int page) const;
+    const TPageButtons& ButtonsOfPage(int page) const;
+    void ConnectButtons(const TPageButtons& buttons, int page);
+    bool IsFirstDelivery(QObject* watched) const;
+    bool TypeFarsi(QObject* watched, const QKeyEvent& key);
+    void ControlEntered(QWidget* widget);
+    void AttachDateControls();
+    bool RequireActiveUser();
+    void ShowErrorMessage(const QString& message);
+    void FocusGrid(int page);
+
+    void ENameEnter(QLineEdit* edit);
+    void EDateEnter();
+    void EDateChange();
+    void EDateCtrlEnter();
+    void ECheckedEnter();
+    void EFromDateEnter(QLineEdit* edit);
+    void EFromDateChange(QLineEdit* edit);
+    void rgGhararStateClick();
+    void rgGhararStateEnter();
+    QString DoneMark(bool checked) const;
+    void SortGrid(QTableView* grid, const QString& direction, bool addKey);
+    void GridTelTitleClick(int column);
+    void ToggleDone();
+    void SayDayState(const QString& date);
+    void SayGregorianDate(const QString& date);
+    bool DiaryRangeKey(int key, Qt::KeyboardModifiers modifiers);
+    void AnnounceRangeEnd(const QString& prefix, const QString& date, bool withBraille);
+    void SetHighContrast(bool on);
+    void ChangeGridFonts(int step);
+    void ReloadSpeechSettings();
+    void StartSettingsProgram();
 
     std::unique_ptr<TOrganizerDatabase> db_;
     std::unique_ptr<TStrMan> FStrMan;
     QButtonGroup* stateButtons_ = nullptr;
     int currentPage_ = 0;
     bool destroyed_ = false;
+    bool silentPageChange_ = false; // Shift+F9 changes the page without a word
+    bool rangeFilled_ = false;      // the range edits' own first fills are not announced
+    std::vector<std::unique_ptr<TDateEditAdapter>> dateEdits_;
 };

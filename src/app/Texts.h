@@ -51,7 +51,29 @@ inline const QString Password = QStringLiteral(u"رمز عبور");
 inline const QString VerifyPassword = QStringLiteral(u"تكرار رمز عبور");
 
 inline const QString Empty = QStringLiteral(u"خالي");
+inline const QString HolidayPrefix = QStringLiteral(u"تعطيل ");
+inline const QString Active = QStringLiteral(" Active");
+inline const QString NotActive = QStringLiteral(" Not Active");
 inline const QString ErrorCaption = QStringLiteral(u"خطا");
 inline const QString Organizer = QStringLiteral("Organizer");
+
+inline const QString NoActiveUser = QStringLiteral(u"هيچ كاربري در سيستم فعال نميباشد");
+inline const QString ConfirmDelete = QStringLiteral(u"آيا از حذف ركورد جاري اطمينان داريد ؟");
+inline const QString WarningCaption = QStringLiteral(u"هشدار");
+inline const QString Deleted = QStringLiteral(u"حذف شد~");
+inline const QString Cancelled = QStringLiteral("Cancel~");
+inline const QString NothingToDelete = QStringLiteral(u"ركوردي براي حذف وجود ندارد");
+inline const QString SoundRestored = QStringLiteral(u"صدا بازيابي شد");
+inline const QString MonthSuffix = QStringLiteral(u" ماه");
+inline const QString RangeFrom = QStringLiteral(u"از ");
+inline const QString RangeTo = QStringLiteral(u"تا ");
+inline const QString RangeOnly = QStringLiteral(u"فقط ");
+
+// The Gregorian reading of a diary date.
+inline const QString EnglishWeekdays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                          "Friday", "Saturday", "Sunday"};
+inline const QString EnglishMonths[] = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
 
 } // namespace Texts

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "FirstStart.h"
 #include "TempHome.h"
 
 #include <QLineEdit>
@@ -14,6 +15,7 @@ namespace {
 class MainFormFixture : public testing::Test {
 protected:
     void SetUp() override {
+        SeedProgramFolder(); // the settings name the built voice database
         {
             TOrganizerDatabase db(Path());
             QSqlQuery q(db.CnMain);
@@ -171,6 +173,16 @@ TEST_F(MainFormFixture, DiaryAppointmentsGetTheirDoneMarkCleared) {
     form_->RefreshFilters({}, TRefreshTarget::Both);
     EXPECT_EQ(sar.RecordCount(), 1);
     EXPECT_EQ(sar.FieldByName("UserID").toInt(), 1);
+}
+
+TEST(MainFormStart, AMissingVoiceDatabaseEndsTheStart) {
+    TempHome home;
+    try {
+        TfrmMain form(home.Path() + "Database/Pravate.db");
+        FAIL() << "started without a voice database";
+    } catch (const TTactileError& error) {
+        EXPECT_STREQ(error.what(), "Data.STM Not Find!!!");
+    }
 }
 
 TEST_F(MainFormFixture, ShutDownReactivatesTheFirstUser) {

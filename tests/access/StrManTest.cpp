@@ -1,0 +1,113 @@
+#include "StrMan.h"
+
+#include "EventLoop.h"
+#include "FarsiLatinTTS.h"
+#include "KeyState.h"
+#include "TempHome.h"
+
+#include <QtCore/qnamespace.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A speech manager on the virtual clock over a fresh instance folder whose
+// settings file holds `settings`.
+class StrManFixture : public testing::Test {
+protected:
+    void WriteSettings(const std::string& settings) {
+        std::ofstream(home_.Path() + "Zozevar.ini") << settings;
+    }
+    TStrMan& Make() {
+        strMan_ = std::make_unique<TStrMan>(loop_);
+        return *strMan_;
+    }
+    void TearDown() override {
+        strMan_.reset();
+        KeyState::ReleaseAll();
+    }
+
+    TempHome home_;
+    VirtualEventLoop loop_;
+    ScopedMainLoop main_{loop_};
+    std::unique_ptr<TStrMan> strMan_;
+};
+
+TEST_F(StrManFixture, SpokenTextCollectsEveryTextUntilStop) {
+    TStrMan& strMan = Make();
+    strMan.Speak("first", false);
+    strMan.Speak("second\r", false);
+    EXPECT_EQ(strMan.SpokenText, "\tfirst\tsecond");
+    strMan.Speak("a\rb", false);
+    EXPECT_EQ(strMan.SpokenText, "\tfirst\tsecond\ta\tb");
+    strMan.Stop();
+    EXPECT_EQ(strMan.SpokenText, "");
+    EXPECT_EQ(strMan.SpokenPos, 0);
+}
+
+TEST_F(StrManFixture, DisplayCaretIsSentOneLess) {
+    TStrMan& strMan = Make();
+    strMan.SendToDisplay("abc", 2);
+    EXPECT_EQ(strMan.DisplayText, "abc");
+    EXPECT_EQ(strMan.DisplayCaret, 1);
+    strMan.SendToDisplay("abc", -1);
+    EXPECT_EQ(strMan.DisplayCaret, -2);
+}
+
+TEST_F(StrManFixture, CharacterMapsApplyInOrder) {
+    WriteSettings("[XPSpeech]\n97=98\nb=c\n[XPOutPut]\nx=y\n");
+    TStrMan& strMan = Make();
+    strMan.Speak("abx", false);
+    EXPECT_EQ(strMan.SpokenText, "\tccx"); // a->b, then b->c
+    strMan.SendToDisplay("abx", 0);
+    EXPECT_EQ(strMan.DisplayText, "aby");
+}
+
+TEST_F(StrManFixture, OtherSpeechTypesAreSilent) {
+    WriteSettings("[Speech]\nSpeechType=2\n");
+    TStrMan& strMan = Make();
+    EXPECT_EQ(strMan.SpeechType(), 2);
+    strMan.Speak("hello", false);
+    strMan.Stop();
+    loop_.Advance(200);
+    EXPECT_TRUE(strMan.Reader()->Runs().empty());
+}
+
+TEST_F(StrManFixture, HoldingCtrlAltPageUpRaisesTheLatinRateToItsTop) {
+    TStrMan& strMan = Make();
+    ASSERT_EQ(strMan.LatinRate(), 60);
+    for (int key : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_PageUp})
+        KeyState::SetDown(key, true);
+    int faster = 0;
+    std::vector<int> rates;
+    for (int tick = 0; tick < 12; ++tick) {
+        strMan.Stop();
+        loop_.Advance(TStrMan::kSpeedKeyIntervalMs);
+        rates.push_back(strMan.LatinRate());
+        faster += strMan.SpokenText == "\tFaster";
+    }
+    EXPECT_EQ(rates, (std::vector<int>{65, 70, 75, 80, 85, 90, 95, 100, 100, 100, 100, 100}));
+    EXPECT_EQ(faster, 8);
+    KeyState::SetDown(Qt::Key_PageUp, false);
+    KeyState::SetDown(Qt::Key_PageDown, true);
+    strMan.Stop();
+    loop_.Advance(TStrMan::kSpeedKeyIntervalMs);
+    EXPECT_EQ(strMan.LatinRate(), 95);
+    EXPECT_EQ(strMan.SpokenText, "\tSlower");
+}
+
+TEST_F(StrManFixture, AMissingVoiceDatabaseEndsTheStart) {
+    WriteSettings("[Speech]\nData=/nowhere/Data.stm\n");
+    try {
+        LoadTactileSettings();
+        FAIL() << "no error";
+    } catch (const TTactileError& error) {
+        EXPECT_STREQ(error.what(), "Data.STM Not Find!!!");
+    }
+    std::filesystem::create_directories(home_.Path() + "database");
+    std::ofstream(home_.Path() + "database/data.stm") << "x";
+    EXPECT_EQ(LoadTactileSettings().DataPath, home_.Path() + "database/data.stm");
+}
+
+} // namespace
