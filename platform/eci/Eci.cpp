@@ -26,7 +26,7 @@ struct EciInstance {
 
 namespace {
 
-constexpr int kChunkMs = 20;       // eSpeak hands over its sound in pieces this long
+constexpr int kChunkMs = 10;       // eSpeak hands over its sound in pieces this long
 constexpr int kPollMs = 10;        // how often a sounding instance checks its index marks
 constexpr int kDueAtOnce = -1;     // an index mark's position when nothing is sounding before it
 constexpr int kBytesPerSample = 2; // 16-bit mono
@@ -276,7 +276,11 @@ private:
     }
 
     void Speak(const eci::SpeechPiece& piece) {
-        espeak_SetVoiceByName(eci::VariantVoiceName(piece.Voice.Variant));
+        // Loading a voice takes milliseconds: only when it changes.
+        if (piece.Voice.Variant != loadedVariant_) {
+            espeak_SetVoiceByName(eci::VariantVoiceName(piece.Voice.Variant));
+            loadedVariant_ = piece.Voice.Variant;
+        }
         espeak_SetParameter(espeakRATE, piece.Voice.WordsPerMinute, 0);
         espeak_SetParameter(espeakPITCH, piece.Voice.Pitch, 0);
         std::string text = piece.Text;
@@ -361,6 +365,7 @@ private:
     std::condition_variable wake_;
     std::deque<Work> queue_;
     Work* current_ = nullptr; // the engine thread's job
+    int loadedVariant_ = 0;   // the voice eSpeak has loaded (0: none yet)
     int rate_ = 0;
 };
 

@@ -36,12 +36,19 @@ bool IsDeletedReport(const AnsiString& line) {
     return word == kDeletedWord;
 }
 
+// The character in brackets, followed by rest.
+AnsiString Bracketed(char c, std::string_view rest) {
+    AnsiString out{'[', c, ']'};
+    out.append(rest);
+    return out;
+}
+
 AnsiString PrepareLine(const AnsiString& line) {
     const AnsiString trimmed = TrimBlanks(line);
     if (IsLoneSign(trimmed))
-        return "[" + trimmed + "]";
+        return Bracketed(trimmed[0], {});
     if (IsDeletedReport(line))
-        return "[" + line.substr(0, 1) + "]" + line.substr(1);
+        return Bracketed(line[0], std::string_view(line).substr(1));
     return line;
 }
 

@@ -157,6 +157,21 @@ TEST_F(ReaderOnDatabase, StopSilencesAndForgetsTheRun) {
     EXPECT_TRUE(Reader()->Words().empty());
 }
 
+TEST_F(ReaderOnDatabase, OddTextsAreReadOrSkippedAndStillEnd) {
+    const std::vector<AnsiString> texts = {
+        AnsiString("\x01\x02\x1b\x7f\x00\x07\r\n", 8),
+        AnsiString(10000, '\xC7'), // ten thousand characters without a blank
+        A("ِ ً ّ") + " " + A("سلامِ"), // lone diacritics
+        AnsiString(40, '9'),       // forty digits
+    };
+    for (const AnsiString& text : texts) {
+        events.clear();
+        ASSERT_EQ(ReaderSpeak(text), kReaderOk);
+        RunFor(10000);
+        EXPECT_THAT(events, ElementsAre("end")) << AnsiToUtf8(text.substr(0, 20));
+    }
+}
+
 TEST_F(ReaderOnDatabase, FarsiThenEnglishAreHeardInThatOrder) {
     TFarsiLatinTTS mixed(
         TFarsiLatinTTS::NewEciInstance(),

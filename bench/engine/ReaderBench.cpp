@@ -1,0 +1,175 @@
+// Latency of the readers on the real-time device (SEVRA_AUDIO, by default the
+// sound card or the null device): ReaderSpeak of a ten-word Farsi line and a
+// Latin run through the English engine, each to its first sample that leaves
+// the mixer with sound, and Stop to silence. The recorded voice is
+// SEVRA_DATA_DIR's Data.stm.
+
+#include "AnsiText.h"
+#include "AudioLayer.h"
+#include "EventLoop.h"
+#include "FarsiLatinTTS.h"
+#include "ReadString.h"
+
+#include <QCoreApplication>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kSoundLevel = 1e-4f;
+constexpr int kSettleMs = 300;    // between measurements: the previous sound dies away
+constexpr int kStopWatchMs = 100; // how long sound is watched for after Stop
+constexpr int kSpeakBeforeStopMs = 150;
+
+std::atomic<bool> heardSound{false};
+std::atomic<bool> stopIssued{false};
+std::atomic<int> periodsAfterStop{0};
+std::atomic<long long> heardAtNs{0};
+std::atomic<long long> firstPeriodNs{0};
+
+void Tap(const float* stereo, int frames) {
+    long long none = 0;
+    firstPeriodNs.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+    bool sound = false;
+    for (int i = 0; i < 2 * frames && !sound; ++i)
+        sound = std::fabs(stereo[i]) > kSoundLevel;
+    if (!sound)
+        return;
+    if (!heardSound.exchange(true))
+        heardAtNs = Clock::now().time_since_epoch().count();
+    if (stopIssued)
+        ++periodsAfterStop;
+}
+
+void SpinFor(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+double SecondsSince(Clock::time_point start, long long atNs) {
+    return std::chrono::duration<double>(Clock::time_point(Clock::duration(atNs)) - start).count();
+}
+
+// Runs the loop until the first sound is heard. Returns the seconds from start
+// to the first period leaving the mixer; adds those to the first audible
+// sample to audible.
+double WaitForSound(Clock::time_point start, double& audible) {
+    while (!heardSound)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    audible += SecondsSince(start, heardAtNs);
+    return SecondsSince(start, firstPeriodNs);
+}
+
+void Reset() {
+    firstPeriodNs = 0;
+    heardSound = false;
+    stopIssued = false;
+    periodsAfterStop = 0;
+}
+
+AnsiString FarsiLine() {
+    return Utf8ToAnsi("در اين سال او براي ما كار خود را كرد");
+}
+
+const char* const kLatinLine = "Hello there, this is the English engine speaking.";
+
+struct Setup {
+    Setup() {
+        const char* dir = std::getenv("SEVRA_DATA_DIR");
+        ReaderInit(std::string(dir != nullptr ? dir : ".") + "/Data.stm");
+        ReaderSetSpeed(2);
+        mixed = std::make_unique<TFarsiLatinTTS>(
+            TFarsiLatinTTS::NewEciInstance(),
+            [](TFarsiLatinTTS* sender, bool, const AnsiString&) { sender->RunDone(); }, nullptr);
+        audio::SetOutputTap(Tap);
+    }
+    std::unique_ptr<TFarsiLatinTTS> mixed;
+};
+
+Setup& TheSetup() {
+    static Setup setup;
+    return setup;
+}
+
+void BM_FarsiLineToFirstSample(benchmark::State& state) {
+    TheSetup();
+    double audible = 0;
+    for (auto _ : state) {
+        Reset();
+        const auto start = Clock::now();
+        ReaderSpeak(FarsiLine());
+        state.SetIterationTime(WaitForSound(start, audible));
+        ReaderStop();
+        SpinFor(kSettleMs);
+    }
+    state.counters["first_audible_ms"] = 1000 * audible / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FarsiLineToFirstSample)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+void BM_LatinRunToFirstSample(benchmark::State& state) {
+    TFarsiLatinTTS& mixed = *TheSetup().mixed;
+    double audible = 0;
+    for (auto _ : state) {
+        Reset();
+        const auto start = Clock::now();
+        mixed.Speak(kLatinLine, false);
+        state.SetIterationTime(WaitForSound(start, audible));
+        mixed.Stop();
+        SpinFor(kSettleMs);
+    }
+    state.counters["first_audible_ms"] = 1000 * audible / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LatinRunToFirstSample)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Periods with sound that leave the mixer after Stop has returned: 0 means
+// silence within the period in progress.
+void StopToSilence(benchmark::State& state, bool farsi) {
+    TFarsiLatinTTS& mixed = *TheSetup().mixed;
+    double periods = 0;
+    double audible = 0;
+    for (auto _ : state) {
+        Reset();
+        mixed.Speak(farsi ? FarsiLine() : AnsiString(kLatinLine), false);
+        WaitForSound(Clock::now(), audible);
+        SpinFor(kSpeakBeforeStopMs);
+        stopIssued = true;
+        mixed.Stop();
+        SpinFor(kStopWatchMs);
+        periods += periodsAfterStop;
+        SpinFor(kSettleMs);
+    }
+    state.counters["sounding_periods_after_stop"] =
+        periods / static_cast<double>(state.iterations());
+    state.counters["device_period_ms"] =
+        1000.0 * audio::DevicePeriodFrames() / std::max(1, audio::DeviceRate());
+}
+void BM_StopToSilenceFarsi(benchmark::State& state) {
+    StopToSilence(state, true);
+}
+void BM_StopToSilenceLatin(benchmark::State& state) {
+    StopToSilence(state, false);
+}
+BENCHMARK(BM_StopToSilenceFarsi)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopToSilenceLatin)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TheSetup().mixed.reset();
+    ReaderDone();
+    audio::Free();
+    return 0;
+}
