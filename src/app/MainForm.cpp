@@ -91,6 +91,12 @@ TfrmMain::~TfrmMain() {
     FromDateEdit.reset();
     ToDateEdit.reset();
     dateEdits_.clear();
+    // The pages' views read the data sets: they go before the database does.
+    qApp->removeEventFilter(this);
+    delete takeCentralWidget();
+    // The speech objects run on the event loop: they end before it can.
+    FStrMan.reset();
+    ReaderDone();
 }
 
 // ---------------------------------------------------------------------------
