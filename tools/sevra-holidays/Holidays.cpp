@@ -91,8 +91,11 @@ struct DayEntry {
 // Persian year -> "MM/DD" -> entry; std::map keeps both in calendar order.
 using Calendar = std::map<int, std::map<std::string, DayEntry>>;
 
+// Months and days are written with two digits ("01"); n is 1..31.
 std::string TwoDigits(int n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+    char text[4];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
 }
 
 void Add(Calendar& calendar, int year, int month, int day, bool holiday, const char* occasion) {
