@@ -223,6 +223,7 @@ void TReadString::PlayMarker(const AnsiString& Marker) {
     if (Marker == kNewLineMarker) {
         if (OnNewLine)
             OnNewLine();
+        TickSoon(); // the words after a line start follow at once, not on the next tick
     } else {
         FReading = false;
         if (OnEnd)
