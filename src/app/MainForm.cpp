@@ -446,8 +446,14 @@ void TfrmMain::FormDestroy() {
     StartCompanion(Texts::MainCaption);
 }
 
+// The first activation also says where the keyboard is, after "Organizer":
+// the focus that the window's activation gives its control is not announced
+// on its own (see eventFilter), or it would cut "Organizer" off.
 void TfrmMain::ApplicationEvents1Activate() {
     Announce(Texts::Organizer, true, true);
+    if (!startAnnounced_ && FCurrentGrid && FCurrentGrid->hasFocus())
+        GridTelColEnter(false);
+    startAnnounced_ = true;
 }
 
 void TfrmMain::ApplicationEvents1Deactivate() {
@@ -572,7 +578,7 @@ TDataSet& TfrmMain::DataSetOfPage(int page) const {
     return *pages[std::clamp(page, 0, 2)];
 }
 
-void TfrmMain::GridTelColEnter() {
+void TfrmMain::GridTelColEnter(bool interrupt) {
     if (!FCurrentGrid)
         return;
     const auto* model = static_cast<const TDataSetModel*>(FCurrentGrid->model());
@@ -583,7 +589,7 @@ void TfrmMain::GridTelColEnter() {
     QString spoken = SpokenForm(field, value);
     if (HasNothingToSay(spoken))
         spoken = Texts::Empty;
-    Announce(model->CaptionOfColumn(column) + QLatin1Char(' ') + spoken, true, true);
+    Announce(model->CaptionOfColumn(column) + QLatin1Char(' ') + spoken, interrupt, true);
     FSkipEditEcho = true;
 }
 
@@ -683,7 +689,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
                 return true;
         }
     } else if (type == QEvent::FocusIn) {
-        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this)
+        // A control is entered when the user moves to it; the window's own
+        // activation handing the focus back is not an entry.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && reason != Qt::ActiveWindowFocusReason)
             ControlEntered(widget);
     }
     return QMainWindow::eventFilter(watched, event);

@@ -108,7 +108,7 @@ public:
     void SetUserBrowseMode(bool browse);
 
     // The current cell of the current grid, announced with its column's caption.
-    void GridTelColEnter();
+    void GridTelColEnter(bool interrupt = true);
 
     // The commands of the page `page` (0 phone book, 1 diary, 2 users), as its
     // buttons run them.
@@ -199,6 +199,7 @@ private:
     QButtonGroup* stateButtons_ = nullptr;
     int currentPage_ = 0;
     bool destroyed_ = false;
+    bool startAnnounced_ = false;   // the first activation said where the keyboard is
     bool silentPageChange_ = false; // Shift+F9 changes the page without a word
     bool rangeFilled_ = false;      // the range edits' own first fills are not announced
     std::vector<std::unique_ptr<TDateEditAdapter>> dateEdits_;
