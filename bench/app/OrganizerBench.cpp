@@ -1,7 +1,8 @@
 // The organizer on a large database: opening the main window, and rebuilding
 // the two filtered pages compared with the same statements run through the
-// sqlite3 library directly.
+// sqlite3 library directly. The voice is SEVRA_DATA_DIR's.
 
+#include "FirstStart.h"
 #include "MainForm.h"
 #include "OrganizerDatabase.h"
 
@@ -20,7 +21,10 @@ constexpr int kAppointments = 10000;
 const std::string& LargeDatabase() {
     static QTemporaryDir folder;
     static const std::string path = [] {
-        const std::string file = folder.path().toStdString() + "/Pravate.db";
+        // The main window also needs the settings and the voice of an instance folder.
+        qputenv("SEVRA_HOME", folder.path().toUtf8());
+        SeedProgramFolder();
+        const std::string file = folder.path().toStdString() + "/Database/Pravate.db";
         TOrganizerDatabase db(file);
         QSqlQuery q(db.CnMain);
         db.CnMain.transaction();
