@@ -23,41 +23,31 @@ QString TableOfStatement(const QString& sql) {
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-// Text read from the database is kept as UTF-8 in the snapshot's text store
-// and becomes a QString only when it is asked for: most cells of a large page
-// are never looked at.
-QVariant Decoded(const TDataSet::Cell& cell) {
-    struct Decoder {
-        QVariant operator()(std::monostate) const { return {}; }
-        QVariant operator()(qlonglong number) const { return number; }
-        QVariant operator()(double number) const { return number; }
-        QVariant operator()(const QByteArray& utf8) const { return QString::fromUtf8(utf8); }
-        QVariant operator()(const QVariant& value) const { return value; }
-    };
-    return std::visit(Decoder{}, cell);
-}
-
-TDataSet::Cell CellOf(const QVariant& value) {
-    return value.isNull() ? TDataSet::Cell() : TDataSet::Cell(value);
-}
-
 bool IsEmptyCell(const TDataSet::Cell& cell) {
-    return std::holds_alternative<std::monostate>(cell);
+    return cell.kind == TDataSet::Cell::Empty;
 }
 
 TDataSet::Cell ColumnValue(sqlite3_stmt* statement, int column, TTextStore& texts) {
+    TDataSet::Cell cell;
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-        return static_cast<qlonglong>(sqlite3_column_int64(statement, column));
+        cell.kind = TDataSet::Cell::Integer;
+        cell.integer = static_cast<qlonglong>(sqlite3_column_int64(statement, column));
+        break;
     case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
+        cell.kind = TDataSet::Cell::Real;
+        cell.real = sqlite3_column_double(statement, column);
+        break;
     case SQLITE_NULL:
-        return {};
+        break;
     default: { // text; the schema holds no binary columns
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return texts.Keep(text, sqlite3_column_bytes(statement, column));
+        cell.kind = TDataSet::Cell::Text;
+        cell.text.size = sqlite3_column_bytes(statement, column);
+        cell.text.data = texts.Keep(text, cell.text.size);
     }
     }
+    return cell;
 }
 
 [[noreturn]] void Fail(const QString& what, const QSqlError& error) {
@@ -109,13 +99,13 @@ OrderValue OrderValueOf(const QVariant& value) {
 
 } // namespace
 
-QByteArray TTextStore::Keep(const char* text, int size) {
+const char* TTextStore::Keep(const char* text, int size) {
     const auto length = static_cast<size_t>(std::max(size, 0));
     if (length > kBlockSize) {
         blocks_.push_back(std::make_unique<char[]>(length));
         std::memcpy(blocks_.back().get(), text, length);
         used_ = kBlockSize; // the next text starts a new block
-        return QByteArray::fromRawData(blocks_.back().get(), size);
+        return blocks_.back().get();
     }
     if (used_ + length > kBlockSize) {
         blocks_.push_back(std::make_unique<char[]>(kBlockSize));
@@ -124,12 +114,39 @@ QByteArray TTextStore::Keep(const char* text, int size) {
     char* place = blocks_.back().get() + used_;
     std::memcpy(place, text, length);
     used_ += length;
-    return QByteArray::fromRawData(place, size);
+    return place;
 }
 
 void TTextStore::Clear() {
     blocks_.clear();
     used_ = kBlockSize;
+}
+
+// Text read from the database becomes a QString only when it is asked for:
+// most cells of a large page are never looked at.
+QVariant TDataSet::Decode(const Cell& cell) const {
+    switch (cell.kind) {
+    case Cell::Integer:
+        return cell.integer;
+    case Cell::Real:
+        return cell.real;
+    case Cell::Text:
+        return QString::fromUtf8(cell.text.data, cell.text.size);
+    case Cell::Set:
+        return setValues_[cell.setIndex];
+    default:
+        return {};
+    }
+}
+
+TDataSet::Cell TDataSet::CellOf(const QVariant& value) {
+    Cell cell;
+    if (!value.isNull()) {
+        cell.kind = Cell::Set;
+        cell.setIndex = setValues_.size();
+        setValues_.push_back(value);
+    }
+    return cell;
 }
 
 TDataSet::TDataSet(QSqlDatabase connection, const QString& name, QObject* parent)
@@ -156,12 +173,32 @@ void TDataSet::Open() {
     Fire(AfterScroll);
 }
 
+// The rows of a snapshot are kept, emptied, for the next one: a refresh reads
+// about as many rows again, and reusing their storage saves an allocation and
+// a release per row.
+void TDataSet::ReleaseRows() {
+    savedRow_.clear();
+    for (Row& row : rows_) {
+        row.clear();
+        spareRows_.push_back(std::move(row));
+    }
+    rows_.clear();
+    texts_.Clear();
+    setValues_.clear();
+}
+
+TDataSet::Row TDataSet::TakeSpareRow() {
+    if (spareRows_.empty())
+        return {};
+    Row row = std::move(spareRows_.back());
+    spareRows_.pop_back();
+    return row;
+}
+
 void TDataSet::Close() {
     if (!Active())
         return;
-    rows_.clear();
-    savedRow_.clear();
-    texts_.Clear();
+    ReleaseRows();
     current_ = -1;
     insertedAt_ = -1;
     state_ = TDataSetState::Inactive;
@@ -214,12 +251,10 @@ void TDataSet::ReadSnapshot() {
     fields_.clear();
     for (int i = 0; i < columns; ++i)
         fields_ << QString::fromUtf8(sqlite3_column_name(statement, i));
-    rows_.clear(); // keeps its capacity: a refresh usually finds as many rows again
-    savedRow_.clear();
-    texts_.Clear();
+    ReleaseRows();
     int result = SQLITE_ROW;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-        Row& row = rows_.emplace_back();
+        Row& row = rows_.emplace_back(TakeSpareRow());
         row.reserve(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
             row.push_back(ColumnValue(statement, i, texts_));
@@ -259,7 +294,7 @@ void TDataSet::ApplySort() {
     std::vector<std::vector<OrderValue>> places(rows_.size());
     for (size_t r = 0; r < rows_.size(); ++r)
         for (const SortKey& key : keys)
-            places[r].push_back(OrderValueOf(Decoded(rows_[r][static_cast<size_t>(key.column)])));
+            places[r].push_back(OrderValueOf(Decode(rows_[r][static_cast<size_t>(key.column)])));
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -295,7 +330,7 @@ QVariant TDataSet::FieldByName(const QString& field) const {
 QVariant TDataSet::Value(int recNo, int column) const {
     if (recNo < 0 || recNo >= RecordCount() || column < 0 || column >= fields_.size())
         return {};
-    return Decoded(rows_[static_cast<size_t>(recNo)][static_cast<size_t>(column)]);
+    return Decode(rows_[static_cast<size_t>(recNo)][static_cast<size_t>(column)]);
 }
 
 void TDataSet::SetFieldByName(const QString& field, const QVariant& value) {
@@ -461,7 +496,7 @@ void TDataSet::WriteNewRow(int keyColumn) {
     for (int i = 0; i < fields_.size(); ++i) {
         if (i != keyColumn && !IsEmptyCell(row[static_cast<size_t>(i)])) {
             columns << fields_[i];
-            values.push_back(Decoded(row[static_cast<size_t>(i)]));
+            values.push_back(Decode(row[static_cast<size_t>(i)]));
         }
     }
     QVariant key;
@@ -495,9 +530,9 @@ void TDataSet::WriteChangedRow(int keyColumn) {
         if (i == keyColumn)
             continue;
         assignments << fields_[i] + QStringLiteral(" = ?");
-        values.push_back(Decoded(row[static_cast<size_t>(i)]));
+        values.push_back(Decode(row[static_cast<size_t>(i)]));
     }
-    values.push_back(Decoded(row[static_cast<size_t>(keyColumn)]));
+    values.push_back(Decode(row[static_cast<size_t>(keyColumn)]));
     RunStatement(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                      .arg(table_, assignments.join(QStringLiteral(", ")), keyField_),
                  values, nullptr);

@@ -19,10 +19,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <variant>
 #include <vector>
 
 // A failed database operation, with the message of the database engine.
@@ -35,8 +35,8 @@ public:
 // that cells can refer to their text without a copy of their own.
 class TTextStore {
 public:
-    // A byte array over a copy of the text, valid until Clear.
-    QByteArray Keep(const char* text, int size);
+    // A copy of the text, valid until Clear.
+    const char* Keep(const char* text, int size);
     void Clear();
 
 private:
@@ -51,9 +51,23 @@ class TDataSet : public QObject {
     Q_OBJECT
 public:
     using Event = std::function<void(TDataSet&)>;
-    // One cell: empty, a number or text as read from the database (the text
-    // in the snapshot's store), or a value the program set.
-    using Cell = std::variant<std::monostate, qlonglong, double, QByteArray, QVariant>;
+    // One cell, a plain value so that rows of thousands of cells are cheap to
+    // make and drop: empty, a number or text as read from the database (the
+    // text lives in the snapshot's store), or a value the program set (kept in
+    // the data set's list of set values, by index).
+    struct Cell {
+        enum Kind : std::uint8_t { Empty, Integer, Real, Text, Set } kind = Empty;
+        union {
+            qlonglong integer;
+            double real;
+            struct {
+                const char* data;
+                int size;
+            } text;
+            std::size_t setIndex;
+        };
+        Cell() : integer(0) {}
+    };
     using Row = std::vector<Cell>;
 
     TDataSet(QSqlDatabase connection, const QString& name, QObject* parent = nullptr);
@@ -131,6 +145,10 @@ signals:
 
 private:
     void ReadSnapshot();
+    void ReleaseRows();
+    Row TakeSpareRow();
+    QVariant Decode(const Cell& cell) const;
+    Cell CellOf(const QVariant& value);
     void ReadTableInfo();
     void ApplySort();
     void SetCurrent(int recNo, bool notify);
@@ -149,7 +167,9 @@ private:
     QString keyField_;
     QStringList fields_;
     std::vector<Row> rows_;
-    TTextStore texts_; // the text the snapshot's cells refer to
+    std::vector<Row> spareRows_;      // emptied rows whose storage the next snapshot reuses
+    std::vector<QVariant> setValues_; // values the program set, referred to by cells
+    TTextStore texts_;                // the text the snapshot's cells refer to
     int current_ = -1;
     TDataSetState state_ = TDataSetState::Inactive;
     Row savedRow_;        // the current row as it was before Edit
