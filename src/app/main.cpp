@@ -10,6 +10,7 @@
 #include "Texts.h"
 
 #include <QMessageBox>
+#include <QScreen>
 #include <cstdio>
 
 namespace {
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
         main->ApplicationEvents1Exception(message);
     };
     splash.reset();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        main->move(screen->availableGeometry().center() - main->rect().center());
     main->show();
     main->activateWindow();
     return app.exec();
