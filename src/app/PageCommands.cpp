@@ -356,23 +356,25 @@ bool TfrmMain::GridTelKeyDown(QTableView* grid, const QKeyEvent& key) {
         }
         break;
     case Qt::Key_Space:
-        if (diary && !dataSet.IsEmpty() && (modifiers == Qt::NoModifier || ctrl)) {
+        if (modifiers != Qt::NoModifier && !ctrl)
+            break;
+        if (diary && !dataSet.IsEmpty()) {
             if (ctrl)
                 Announce(DoneMark(dataSet.FieldByName(QStringLiteral("Checked")).toBool()), true,
                          true);
             else
                 ToggleDone();
-            return true;
         }
-        break;
+        return diary; // the diary's keys: on the other grids they do nothing
     case Qt::Key_D:
     case Qt::Key_J:
-        if (diary && ctrl && !dataSet.IsEmpty()) {
+        if (!ctrl)
+            break;
+        if (diary && !dataSet.IsEmpty()) {
             const QString date = dataSet.FieldByName(QStringLiteral("Date")).toString();
             key.key() == Qt::Key_D ? SayDayState(date) : SayGregorianDate(date);
-            return true;
         }
-        break;
+        return diary;
     case Qt::Key_Control:
         return false;
     default:
