@@ -2,6 +2,7 @@
 // the two filtered pages compared with the same statements run through the
 // sqlite3 library directly. The voice is SEVRA_DATA_DIR's.
 
+#include "BenchMain.h"
 #include "FirstStart.h"
 #include "MainForm.h"
 #include "OrganizerDatabase.h"
@@ -113,10 +114,5 @@ BENCHMARK(BM_RefreshFiltersSqlite3)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarksInApplication(argc, argv);
 }

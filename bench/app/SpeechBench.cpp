@@ -6,6 +6,7 @@
 // card, or the null device) with the voice of SEVRA_DATA_DIR.
 
 #include "AudioLayer.h"
+#include "BenchMain.h"
 #include "FirstStart.h"
 #include "MainForm.h"
 
@@ -25,8 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kContacts = 10000;
 constexpr float kSoundLevel = 1e-4f;
-constexpr int kSettleMs = 400;  // the previous sound dies away between measurements
-constexpr int kWatchMs = 150;   // how long sound is watched for after an interruption
+constexpr int kSettleMs = 400; // the previous sound dies away between measurements
+constexpr int kWatchMs = 150;  // how long sound is watched for after an interruption
 constexpr int kSpeakBeforeInterruptMs = 200;
 
 std::atomic<bool> heard{false};
@@ -55,7 +56,8 @@ void SpinFor(int ms) {
 double SecondsToSound(Clock::time_point start) {
     while (!heard)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return std::chrono::duration<double>(Clock::time_point(Clock::duration(heardAtNs.load())) - start)
+    return std::chrono::duration<double>(Clock::time_point(Clock::duration(heardAtNs.load())) -
+                                         start)
         .count();
 }
 
@@ -111,9 +113,13 @@ void AnnounceToFirstSound(benchmark::State& state, const QString& text) {
     }
 }
 BENCHMARK_CAPTURE(AnnounceToFirstSound, Farsi, QStringLiteral(u"دفتر تلفن"))
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 BENCHMARK_CAPTURE(AnnounceToFirstSound, English, QStringLiteral("Organizer"))
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 // The interrupting announcement says nothing audible ("."), so any sound
 // after it is the interrupted text still playing.
@@ -133,7 +139,8 @@ void BM_InterruptToSilence(benchmark::State& state) {
         periods += soundingPeriods;
     }
     state.counters["sounding_periods_after"] = periods / static_cast<double>(state.iterations());
-    state.counters["period_ms"] = 1000.0 * audio::DevicePeriodFrames() / std::max(audio::DeviceRate(), 1);
+    state.counters["period_ms"] =
+        1000.0 * audio::DevicePeriodFrames() / std::max(audio::DeviceRate(), 1);
 }
 BENCHMARK(BM_InterruptToSilence)->Iterations(10);
 
@@ -173,11 +180,5 @@ BENCHMARK(BM_SortTenThousandRows)->Unit(benchmark::kMillisecond)->Iterations(20)
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TheOrganizer().form.reset();
-    return 0;
+    return RunBenchmarksInApplication(argc, argv, [] { TheOrganizer().form.reset(); });
 }
