@@ -167,6 +167,18 @@ TEST_F(PagesFixture, SpaceMarksAnAppointmentDoneAndTheFilterDropsIt) {
     EXPECT_EQ(form_->Database().qSar.RecordCount(), 0);
 }
 
+TEST_F(PagesFixture, ADiaryInsertOffersThisMonthWithTheCaretOnTheDay) {
+    form_->Pages->setCurrentIndex(1);
+    form_->GridSarResid->setFocus();
+    const QString spoken = Press(Qt::Key_F6);
+    const QString date = form_->EDate->text();
+    EXPECT_EQ(date, Today().left(8) + "__");
+    EXPECT_EQ(form_->EDate->cursorPosition(), 8);
+    EXPECT_TRUE(spoken.contains(FromAnsi(MonthName(DateMonth(ToAnsi(date), 0)))))
+        << spoken.toStdString();
+    EXPECT_EQ(form_->Database().qSar.FieldByName("Date").toString(), date);
+}
+
 TEST_F(PagesFixture, InsertWithoutAnActiveUserIsRefused) {
     QSqlQuery(form_->Database().CnMain).exec("UPDATE PrivUser SET Active = 0");
     Answer(kResultOk);
