@@ -26,7 +26,7 @@ struct EciInstance {
 
 namespace {
 
-constexpr int kChunkMs = 10;       // eSpeak hands over its sound in pieces this long
+constexpr int kChunkMs = 5;        // eSpeak hands over its sound in pieces this long
 constexpr int kPollMs = 10;        // how often a sounding instance checks its index marks
 constexpr int kDueAtOnce = -1;     // an index mark's position when nothing is sounding before it
 constexpr int kBytesPerSample = 2; // 16-bit mono
