@@ -60,7 +60,7 @@ const std::string& LargeDatabase() {
 }
 
 // The whole diary year is in range, so both pages list every row.
-const QString kWholeYear =
+const TSqlCondition kWholeYear =
     TOrganizerDatabase::DiaryCondition("1403/01/01", "1403/12/30", TDiaryState::All);
 
 void BM_OpenMainWindow(benchmark::State& state) {

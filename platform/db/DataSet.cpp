@@ -247,6 +247,11 @@ void TDataSet::ReadSnapshot() {
                            nullptr) != SQLITE_OK)
         throw TDatabaseError(
             (Name() + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db))).toStdString());
+    for (int i = 0; i < params_.size(); ++i) {
+        const QByteArray value = params_[i].toUtf8();
+        sqlite3_bind_text(statement, i + 1, value.constData(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    }
     const int columns = sqlite3_column_count(statement);
     fields_.clear();
     for (int i = 0; i < columns; ++i)

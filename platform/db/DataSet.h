@@ -78,6 +78,10 @@ public:
     // The statement; changing it needs a closed data set.
     QString SQL() const { return sql_; }
     void SetSQL(const QString& sql);
+    // Values bound, in order, to the statement's "?" places when it is opened:
+    // text a user typed reaches the database as a value, never as SQL.
+    QStringList Params() const { return params_; }
+    void SetParams(const QStringList& params) { params_ = params; }
 
     void Open();
     void Close();
@@ -162,6 +166,7 @@ private:
 
     QSqlDatabase connection_;
     QString sql_;
+    QStringList params_;
     QString sort_;
     QString table_;
     QString keyField_;

@@ -1,14 +1,38 @@
 #include "DateEditAdapter.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
 constexpr int kVirtualKeyF1 = 112;
+constexpr char16_t kPersianZero = 0x06F0;
+constexpr char16_t kArabicIndicZero = 0x0660;
+constexpr int kDigits = 10;
+
+// The ASCII digit of a Persian or Arabic-Indic digit, 0 for any other character.
+char16_t AsciiDigitOf(char16_t ch) {
+    for (char16_t zero : {kPersianZero, kArabicIndicZero})
+        if (ch >= zero && ch < zero + kDigits)
+            return static_cast<char16_t>(u'0' + (ch - zero));
+    return 0;
+}
+bool IsFocusKey(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab;
+}
 } // namespace
+
+QString WithAsciiDigits(QString text) {
+    for (QChar& ch : text)
+        if (const char16_t ascii = AsciiDigitOf(ch.unicode()))
+            ch = QChar(ascii);
+    return text;
+}
 
 int VirtualKeyOf(const QKeyEvent& event) {
     const int key = event.key();
+    if (const char16_t ascii = AsciiDigitOf(static_cast<char16_t>(key)); ascii && key < 0xFFFF)
+        return ascii; // a digit key of a Persian keyboard layout
     if (event.modifiers() & Qt::KeypadModifier && key >= Qt::Key_0 && key <= Qt::Key_9)
         return DateKey::Numpad0 + (key - Qt::Key_0);
     if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
@@ -51,7 +75,24 @@ TShiftState ShiftStateOf(const QKeyEvent& event) {
 
 TDateEditAdapter::TDateEditAdapter(QLineEdit* edit) : QObject(edit), edit_(edit) {
     edit_->installEventFilter(this);
-    connect(edit_, &QLineEdit::textChanged, this, [this] {
+    // Entered once the edit itself has taken the focus: a line edit entered by
+    // Tab selects its whole text, and the first digit typed would replace the
+    // year; the control's caret on the first blank must come after that.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != edit_)
+            return;
+        edit_->setCursorPosition(0);
+        if (OnEnter)
+            OnEnter();
+    });
+    // Dates are kept in ASCII digits, whatever the keyboard layout or a paste gave.
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (const QString ascii = WithAsciiDigits(text); ascii != text) {
+            const int caret = edit_->cursorPosition();
+            edit_->setText(ascii); // raises this handler again, with ASCII digits
+            edit_->setCursorPosition(caret);
+            return;
+        }
         if (OnChange)
             OnChange();
     });
@@ -99,14 +140,14 @@ bool TDateEditAdapter::KeyDown(QKeyEvent* event) {
         if (key == 0)
             return true;
     }
-    const QString typed = event->text();
+    const QString typed = WithAsciiDigits(event->text());
     if (!OnKeyPress || typed.size() != 1 || (event->modifiers() & Qt::ControlModifier))
         return false;
     const AnsiString ansi = ToAnsi(typed);
     char ch = ansi.empty() ? '\0' : ansi.front();
     const char original = ch;
     OnKeyPress(ch);
-    if (ch == original)
+    if (ch == original && typed == event->text())
         return false;
     if (ch != '\0')
         edit_->insert(FromAnsi(AnsiString(1, ch))); // the handler typed another character
@@ -124,15 +165,13 @@ bool TDateEditAdapter::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::KeyPress:
             // A read-only edit is only read: the control must not type into it.
-            if (!edit_->isReadOnly() && KeyDown(static_cast<QKeyEvent*>(event)))
+            // Tab and Shift+Tab always move on to the next control.
+            if (!edit_->isReadOnly() && !IsFocusKey(*static_cast<QKeyEvent*>(event)) &&
+                KeyDown(static_cast<QKeyEvent*>(event)))
                 return true;
             break;
         case QEvent::KeyRelease:
             KeyUp(static_cast<QKeyEvent*>(event));
-            break;
-        case QEvent::FocusIn:
-            if (OnEnter)
-                OnEnter();
             break;
         default:
             break;

@@ -6,6 +6,7 @@
 #include "DateControl.h"
 
 #include <QObject>
+#include <QString>
 
 class QLineEdit;
 class QKeyEvent;
@@ -34,6 +35,8 @@ private:
     QLineEdit* edit_;
 };
 
+// Text with its Persian and Arabic-Indic digits replaced by ASCII digits.
+QString WithAsciiDigits(QString text);
 // The Windows virtual key code of a Qt key (letters, digits, editing keys), 0 for others.
 int VirtualKeyOf(const QKeyEvent& event);
 // The modifiers of a key event as a shift state.

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -49,15 +51,13 @@ bool IsBlankAnnouncement(const QString& text) {
     return blanks.contains(text);
 }
 
-// True when nothing but control characters, blanks, "&" and "~" is left.
-bool HasNothingToSay(const QString& text) {
-    for (QChar ch : text) {
-        const bool silent = (ch.unicode() >= 1 && ch.unicode() <= 32) || ch == QLatin1Char('&') ||
-                            ch == QLatin1Char('~');
-        if (!silent)
-            return false;
-    }
-    return true;
+// The suffix is both spoken and shown: it follows the spoken part, before
+// the braille part, and the braille part too.
+QString WithSuffix(const QString& text, const QString& suffix) {
+    const int split = static_cast<int>(text.indexOf(QStringLiteral("&&&")));
+    if (split < 0)
+        return text + suffix;
+    return text.left(split) + suffix + text.mid(split) + suffix;
 }
 
 // Rows whose boolean field is true are drawn in colour, the others in black.
@@ -107,6 +107,9 @@ void TfrmMain::BuildForm() {
     setLayoutDirection(Qt::RightToLeft);
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("Pages"));
+    // The tabs take no focus: on them Left and Right would change the page
+    // unasked. F9 and Shift+F9 change pages.
+    Pages->tabBar()->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(Pages);
     TabTel = BuildTelPage();
     TabSar = BuildSarPage();
@@ -114,10 +117,19 @@ void TfrmMain::BuildForm() {
     Pages->addTab(TabTel, Texts::TabTel);
     Pages->addTab(TabSar, Texts::TabSar);
     Pages->addTab(TabUser, Texts::TabUser);
+    // A page whose change the user chose to keep is shown again at once.
     connect(Pages, &QTabWidget::currentChanged, this, [this](int index) {
-        PagesChanging(currentPage_);
+        if (index == currentPage_)
+            return;
+        if (!PagesChanging(currentPage_)) {
+            Pages->setCurrentIndex(currentPage_);
+            return;
+        }
         currentPage_ = index;
-        if (!silentPageChange_)
+        FCurrentGrid = GridOfPage(index);
+        if (silentPageChange_)
+            FCurrentGrid->setFocus();
+        else
             PagesChange();
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -147,31 +159,37 @@ QTableView* TfrmMain::BuildGrid(const QString& name, TDataSet& dataSet,
 }
 
 // The grid's current row follows the data set's current record and the other
-// way round; entering another column announces it.
+// way round; entering another column announces it. The column the user chose
+// stays chosen when the rows are read again (a post, delete, cancel or refresh).
 void TfrmMain::SyncGridWithDataSet(QTableView* grid, TDataSetModel* model) {
     TDataSet& dataSet = model->DataSet();
     auto moving = std::make_shared<bool>(false);
-    connect(
-        grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,
-        [this, grid, &dataSet, moving](const QModelIndex& current, const QModelIndex& previous) {
-            if (*moving || !current.isValid())
-                return;
-            if (current.row() != dataSet.RecNo())
-                dataSet.MoveTo(current.row());
-            else if (previous.isValid() && current.column() != previous.column() &&
-                     grid == FCurrentGrid)
-                GridTelColEnter();
-        });
-    connect(&dataSet, &TDataSet::CurrentChanged, grid, [grid, model, &dataSet, moving] {
-        if (dataSet.RecNo() < 0)
-            return;
-        const int column = std::max(grid->currentIndex().column(), 0);
-        if (grid->currentIndex().row() == dataSet.RecNo())
-            return;
-        *moving = true;
-        grid->setCurrentIndex(model->index(dataSet.RecNo(), column));
-        *moving = false;
-    });
+    auto chosenColumn = std::make_shared<int>(0);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,
+            [this, grid, &dataSet, moving, chosenColumn](const QModelIndex& current,
+                                                         const QModelIndex& previous) {
+                if (current.isValid())
+                    *chosenColumn = current.column();
+                if (*moving || !current.isValid())
+                    return;
+                if (current.row() != dataSet.RecNo())
+                    dataSet.MoveTo(current.row());
+                else if (previous.isValid() && current.column() != previous.column() &&
+                         grid == FCurrentGrid)
+                    GridTelColEnter();
+            });
+    connect(&dataSet, &TDataSet::CurrentChanged, grid,
+            [grid, model, &dataSet, moving, chosenColumn] {
+                if (dataSet.RecNo() < 0)
+                    return;
+                const int column =
+                    grid->currentIndex().isValid() ? grid->currentIndex().column() : *chosenColumn;
+                if (grid->currentIndex().row() == dataSet.RecNo())
+                    return;
+                *moving = true;
+                grid->setCurrentIndex(model->index(dataSet.RecNo(), column));
+                *moving = false;
+            });
 }
 
 TPageButtons TfrmMain::BuildButtons(QWidget* panel, const QString& suffix) {
@@ -377,7 +395,6 @@ void TfrmMain::FormCreate() {
     db_->qUser.Open();
     RefreshFilters(QString(), TRefreshTarget::Both);
     Pages->setCurrentIndex(0);
-    setFocusProxy(GridTel);
     ConnectButtons(TelButtons, 0);
     ConnectButtons(SarButtons, 1);
     ConnectButtons(UserButtons, 2);
@@ -389,6 +406,9 @@ void TfrmMain::FormCreate() {
             ECheckedEnter();
     });
     rangeFilled_ = true;
+    appliedFrom_ = EFromDate->text();
+    appliedTo_ = EToDate->text();
+    GridTel->setFocus(); // the user starts on the phone book's rows
     qApp->installEventFilter(this);
 }
 
@@ -427,8 +447,16 @@ void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
+// Closing keeps no pending change from the user's choice; the closing sound
+// plays once the window is sure to close.
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    for (int page = 0; page < kPageCount; ++page)
+        if (!SettlePendingChange(page)) {
+            event->ignore();
+            return;
+        }
     event->accept();
+    PlayClosingSound();
 }
 
 // The first user of the list becomes active again for the next run. An error
@@ -551,15 +579,18 @@ void TfrmMain::qTelAfterScroll(TDataSet& dataSet) {
     const auto* model = static_cast<const TDataSetModel*>(grids[page]->model());
     const QString field = model->FieldOfColumn(std::max(grids[page]->currentIndex().column(), 0));
     const QString value = dataSet.FieldByName(field).toString();
+    QString cell = SpokenForm(field, value);
+    if (HasNothingToSay(cell))
+        cell = Texts::Empty;
     QString spoken;
     if (field.contains(QStringLiteral("Email")))
-        RowSuffix = SpokenForm(field, value);
+        RowSuffix = cell;
     else
-        spoken = SpokenForm(field, value);
+        spoken = cell;
     if (field.contains(QStringLiteral("Date")) && IsHoliday(value))
         spoken.prepend(Texts::HolidayPrefix);
     if (!FScrollMuted)
-        Announce(spoken + RowSuffix, FInterruptOnScroll, true);
+        Announce(WithSuffix(spoken, RowSuffix), FInterruptOnScroll, true);
     FInterruptOnScroll = true;
     FSkipEditEcho = true;
 }
@@ -596,25 +627,19 @@ void TfrmMain::GridTelColEnter(bool interrupt) {
 // ---------------------------------------------------------------------------
 // Pages and buttons
 
-void TfrmMain::PagesChanging(int leaving) {
-    if (leaving >= 0 && leaving < 3 && DataSetOfPage(leaving).Editing())
-        DataSetOfPage(leaving).Cancel();
+// The page being left may not drop a pending change: false keeps the user there.
+bool TfrmMain::PagesChanging(int leaving) {
+    return leaving < 0 || leaving >= kPageCount || SettlePendingChange(leaving);
 }
 
+// The page's name, protected so that its grid's current cell follows it.
 void TfrmMain::PagesChange() {
-    Announce(Pages->tabText(Pages->currentIndex()), true, false);
+    Announce(Pages->tabText(Pages->currentIndex()) + QLatin1Char('~'), true, false);
     FSkipEditEcho = true;
-    switch (Pages->currentIndex()) {
-    case 1:
-        FCurrentGrid = GridSarResid;
-        break;
-    case 2:
-        FCurrentGrid = GridUser;
-        break;
-    default:
-        FCurrentGrid = GridTel;
-    }
-    FCurrentGrid->setFocus();
+    if (FCurrentGrid->hasFocus())
+        GridTelColEnter();
+    else
+        FCurrentGrid->setFocus();
 }
 
 void TfrmMain::btnLastEnter(QPushButton* button) {
@@ -633,13 +658,25 @@ void TfrmMain::ApplicationEvents1ShortCut(const QKeyEvent& key) {
 }
 
 // A key event is handled once, when it reaches the focused widget of this
-// window (Qt hands an ignored key on to the parents as well).
-bool TfrmMain::IsFirstDelivery(QObject* watched) const {
+// window. Qt hands an ignored key on to the parents as well; when a command
+// showed a dialog, the window may have no focused widget by then, and the
+// key reaching the window itself is still the same key, not a new one.
+bool TfrmMain::IsFirstDelivery(QObject* watched, const QKeyEvent& key) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this)
         return false;
+    const bool handedOn = &key == handledKey_.Event && key.key() == handledKey_.Key &&
+                          key.timestamp() == handledKey_.Timestamp && handledKey_.Receiver &&
+                          widget != handledKey_.Receiver &&
+                          widget->isAncestorOf(handledKey_.Receiver);
     QWidget* focus = QApplication::focusWidget();
-    return widget == focus || (focus == nullptr && widget == this);
+    if (handedOn || !(widget == focus || (focus == nullptr && widget == this)))
+        return false;
+    if (key.type() == QEvent::KeyPress)
+        handledKey_ = {&key, key.key(), key.timestamp(), widget};
+    else if (key.key() == handledKey_.Key)
+        handledKey_ = {}; // released here: the next press is a new one
+    return true;
 }
 
 // The Farsi layout of the program: keys of a Latin keyboard type Persian
@@ -656,7 +693,32 @@ bool TfrmMain::TypeFarsi(QObject* watched, const QKeyEvent& key) {
     return true;
 }
 
+// An edit takes no more characters than its column holds: a typed or pasted
+// text that does not fit is said to fill the field, never cut without a word.
+bool TfrmMain::IsDateEdit(const QWidget* widget) const {
+    return widget == EDate || widget == EFromDate || widget == EToDate;
+}
+
+void TfrmMain::SayWhenFull(QObject* watched, const QKeyEvent& key) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr || edit->isReadOnly() || !edit->isEnabled() || IsDateEdit(edit))
+        return; // a date's digits overtype its template
+    qsizetype adding = 0;
+    if (key.matches(QKeySequence::Paste))
+        adding = QGuiApplication::clipboard()->text().size();
+    else if (!(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+             !key.text().isEmpty() && key.text().front().isPrint())
+        adding = key.text().size();
+    const qsizetype kept = edit->text().size() - edit->selectedText().size();
+    if (adding > 0 && kept + adding > edit->maxLength())
+        Announce(Texts::FieldFull, true, false);
+}
+
 void TfrmMain::ControlEntered(QWidget* widget) {
+    // While the pages change, Qt moves the focus off the page being hidden;
+    // the page change itself says where the user is.
+    if (Pages->currentIndex() != currentPage_ || silentPageChange_)
+        return;
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
         btnLastEnter(button);
     } else if (widget == FCurrentGrid) {
@@ -666,15 +728,15 @@ void TfrmMain::ControlEntered(QWidget* widget) {
     } else if (widget->parentWidget() == rgGhararState) {
         rgGhararStateEnter();
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget);
-               edit && edit->property("Hint").isValid() && edit != EDate && edit != EFromDate &&
-               edit != EToDate) {
+               edit && edit->property("Hint").isValid() && !IsDateEdit(edit)) {
         ENameEnter(edit);
     }
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsFirstDelivery(watched)) {
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+        IsFirstDelivery(watched, *static_cast<QKeyEvent*>(event))) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
             KeyState::SetDown(key->key(), type == QEvent::KeyPress);
@@ -685,6 +747,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
             for (QTableView* grid : {GridTel, GridSarResid, GridUser})
                 if (watched == grid && GridTelKeyDown(grid, *key))
                     return true;
+            SayWhenFull(watched, *key);
             if (TypeFarsi(watched, *key))
                 return true;
         }
@@ -706,7 +769,7 @@ int TfrmMain::GhararState() const {
     return stateButtons_->checkedId();
 }
 
-QString TfrmMain::DiaryCondition() const {
+TSqlCondition TfrmMain::DiaryCondition() const {
     return TOrganizerDatabase::DiaryCondition(EFromDate->text(), EToDate->text(),
                                               static_cast<TDiaryState>(GhararState()));
 }

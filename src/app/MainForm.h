@@ -12,6 +12,7 @@
 #include "SystemUtils.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
@@ -66,7 +67,7 @@ public:
 
     TOrganizerDatabase& Database() { return *db_; }
     TStrMan& StrMan() { return *FStrMan; }
-    QString DiaryCondition() const;
+    TSqlCondition DiaryCondition() const;
     void RefreshFilters(const QString& condition, TRefreshTarget target);
 
     QString LastSpokenText;
@@ -149,7 +150,7 @@ private:
     void ApplicationEvents1Activate();
     void ApplicationEvents1Deactivate();
     void ApplicationEvents1ShortCut(const QKeyEvent& key);
-    void PagesChanging(int leaving);
+    bool PagesChanging(int leaving);
     void PagesChange();
     void btnLastEnter(QPushButton* button);
     void AttachDataSetEvents();
@@ -164,11 +165,16 @@ private:
     QTableView* GridOfPage(int page) const;
     const TPageButtons& ButtonsOfPage(int page) const;
     void ConnectButtons(const TPageButtons& buttons, int page);
-    bool IsFirstDelivery(QObject* watched) const;
+    bool IsFirstDelivery(QObject* watched, const QKeyEvent& key);
     bool TypeFarsi(QObject* watched, const QKeyEvent& key);
+    void SayWhenFull(QObject* watched, const QKeyEvent& key);
+    bool IsDateEdit(const QWidget* widget) const;
     void ControlEntered(QWidget* widget);
     void AttachDateControls();
     bool RequireActiveUser();
+    bool IsBlankRecord(int page) const;
+    bool PostPage(int page);
+    bool SettlePendingChange(int page);
     void ShowErrorMessage(const QString& message);
     void FocusGrid(int page);
 
@@ -184,6 +190,8 @@ private:
     QString DoneMark(bool checked) const;
     void SortGrid(QTableView* grid, const QString& direction, bool addKey);
     void GridTelTitleClick(int column);
+    void AnnounceSort(const QString& caption, bool descending);
+    bool SayListEnd(const TDataSet& dataSet, bool up);
     void ToggleDone();
     void SayDayState(const QString& date);
     void SayGregorianDate(const QString& date);
@@ -202,5 +210,16 @@ private:
     bool startAnnounced_ = false;   // the first activation said where the keyboard is
     bool silentPageChange_ = false; // Shift+F9 changes the page without a word
     bool rangeFilled_ = false;      // the range edits' own first fills are not announced
+    bool restoringRange_ = false;   // a range edit shows its listed range again
+    QString appliedFrom_;           // the range and status the diary lists
+    QString appliedTo_;
+    int appliedState_ = 0;
     std::vector<std::unique_ptr<TDateEditAdapter>> dateEdits_;
+    // The last key press handled, to know it again while Qt hands it to the parents.
+    struct {
+        const QKeyEvent* Event = nullptr;
+        int Key = 0;
+        quint64 Timestamp = 0;
+        QPointer<QWidget> Receiver;
+    } handledKey_;
 };

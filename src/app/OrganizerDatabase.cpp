@@ -164,20 +164,22 @@ QString TOrganizerDatabase::ActiveUserList() {
     return list + QStringLiteral("-1)");
 }
 
-QString TOrganizerDatabase::DiaryCondition(const QString& from, const QString& to,
-                                           TDiaryState state) {
-    QString condition = QStringLiteral("(Date>='%1') And (Date<='%2')").arg(from, to);
+TSqlCondition TOrganizerDatabase::DiaryCondition(const QString& from, const QString& to,
+                                                 TDiaryState state) {
+    QString condition = QStringLiteral("(Date>=?) And (Date<=?)");
     if (state == TDiaryState::Done)
         condition += QStringLiteral(" And (Checked<>0)");
     else if (state == TDiaryState::NotDone)
         condition += QStringLiteral(" And (Checked=0)");
-    return QStringLiteral(" And (") + condition + QStringLiteral(")");
+    return {QStringLiteral(" And (") + condition + QStringLiteral(")"), {from, to}};
 }
 
-void TOrganizerDatabase::Rebuild(TDataSet& dataSet, const QString& statement) {
+void TOrganizerDatabase::Rebuild(TDataSet& dataSet, const QString& statement,
+                                 const QStringList& params) {
     const QString sort = dataSet.Sort();
     dataSet.Close();
     dataSet.SetSQL(statement);
+    dataSet.SetParams(params);
     dataSet.SetSort(sort);
     dataSet.Open();
 }
@@ -185,19 +187,19 @@ void TOrganizerDatabase::Rebuild(TDataSet& dataSet, const QString& statement) {
 // A search on one page drops an earlier search on the other; an empty
 // condition drops both.
 void TOrganizerDatabase::RefreshFilters(const QString& condition, TRefreshTarget target,
-                                        const QString& diaryCondition) {
+                                        const TSqlCondition& diaryCondition) {
     const QString users =
         QStringLiteral("Where (UserID In ") + ActiveUserList() + QStringLiteral(")");
     const QString telWhere =
         condition.isEmpty() || target == TRefreshTarget::Diary
             ? users
             : users + QStringLiteral(" And (") + condition + QStringLiteral(")");
-    const QString sarWhere =
-        condition.isEmpty() || target == TRefreshTarget::PhoneBook
-            ? users + diaryCondition
-            : users + QStringLiteral(" And (") + condition + QStringLiteral(")") + diaryCondition;
-    Rebuild(qTel, kSelectTel + QLatin1Char('\n') + telWhere);
-    Rebuild(qSar, kSelectSar + QLatin1Char('\n') + sarWhere);
+    const QString sarWhere = condition.isEmpty() || target == TRefreshTarget::PhoneBook
+                                 ? users + diaryCondition.Text
+                                 : users + QStringLiteral(" And (") + condition +
+                                       QStringLiteral(")") + diaryCondition.Text;
+    Rebuild(qTel, kSelectTel + QLatin1Char('\n') + telWhere, {});
+    Rebuild(qSar, kSelectSar + QLatin1Char('\n') + sarWhere, diaryCondition.Params);
 }
 
 void TOrganizerDatabase::ResetUsers() {

@@ -10,6 +10,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,13 @@ enum class TDiaryState { All = 0, Done = 1, NotDone = 2 };
 
 // Which pages a refresh applies its search condition to.
 enum class TRefreshTarget { Both = 0, PhoneBook = 1, Diary = 2 };
+
+// A condition with "?" places and the values bound to them, in order.
+struct TSqlCondition {
+    QString Text;
+    QStringList Params;
+    bool operator==(const TSqlCondition&) const = default;
+};
 
 class TOrganizerDatabase {
 public:
@@ -44,11 +52,13 @@ public:
     // "(1, 3, -1)": every active UserSN followed by ", ", closed by "-1)".
     QString ActiveUserList();
 
-    static QString DiaryCondition(const QString& from, const QString& to, TDiaryState state);
+    // The diary's date range and status; the dates are bound as values, so
+    // whatever was typed or pasted into the range edits never becomes SQL.
+    static TSqlCondition DiaryCondition(const QString& from, const QString& to, TDiaryState state);
 
     // Rebuilds and reopens qTel and qSar (see the .cpp), keeping their sort orders.
     void RefreshFilters(const QString& condition, TRefreshTarget target,
-                        const QString& diaryCondition);
+                        const TSqlCondition& diaryCondition);
 
     // Start of a run: every user but the default one becomes inactive.
     void ResetUsers();
@@ -74,7 +84,7 @@ private:
     void CheckSchema();
     // Runs statement on qTemp and returns every row's first column.
     std::vector<QVariant> ReadFirstColumn(const QString& statement);
-    void Rebuild(TDataSet& dataSet, const QString& statement);
+    void Rebuild(TDataSet& dataSet, const QString& statement, const QStringList& params);
 
     std::string path_;
     QString connectionName_;

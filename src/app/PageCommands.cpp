@@ -35,6 +35,8 @@ constexpr int kNarrowColumn = 250;
 const QColor kHighContrastText = Qt::yellow;
 const QColor kHighContrastSecondText = Qt::white;
 const char* const kSettingsProgram = "Sv5_Setting";
+// Yes, No and Cancel ("انصراف"): save, discard or stay with a pending change.
+constexpr std::uint16_t kButtonsYesNoCancel = kButtonsYesNo | 0x8;
 
 Qt::KeyboardModifiers ExactModifiers(const QKeyEvent& key) {
     return key.modifiers() &
@@ -109,10 +111,62 @@ void TfrmMain::SaveCommand(int page) {
     const QString caption = ButtonsOfPage(page).Ok->text() + QLatin1Char('~');
     if (page != kDiaryPage)
         Announce(caption, true, false);
-    DataSetOfPage(page).Post();
+    if (!PostPage(page))
+        return;
     if (page == kDiaryPage)
         Announce(caption, true, false);
     FocusGrid(page);
+}
+
+// A contact with nothing in any of its fields.
+bool TfrmMain::IsBlankRecord(int page) const {
+    const auto* model = static_cast<const TDataSetModel*>(GridOfPage(page)->model());
+    const TDataSet& dataSet = model->DataSet();
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (!dataSet.FieldByName(model->FieldOfColumn(column)).toString().trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+// A record is refused when it could not be found again once stored: an
+// appointment whose date is not a whole, existing date drops out of every
+// range, and an empty contact is nothing but a blank row. The user hears why
+// and is put back in the field to mend. True when the record was posted.
+bool TfrmMain::PostPage(int page) {
+    TDataSet& dataSet = DataSetOfPage(page);
+    if (page == kDiaryPage &&
+        !IsCompletePersianDate(ToAnsi(dataSet.FieldByName(QStringLiteral("Date")).toString()))) {
+        ShowErrorMessage(Texts::IncompleteDate);
+        EDate->setFocus();
+        return false;
+    }
+    if (page == kPhonePage && IsBlankRecord(page)) {
+        ShowErrorMessage(Texts::EmptyRecord);
+        EName->setFocus();
+        return false;
+    }
+    dataSet.Post();
+    return true;
+}
+
+// A pending insert or edit is never dropped without a word: before anything
+// would close its data set, the user saves it, discards it or stays with it.
+// True when nothing is pending any more.
+bool TfrmMain::SettlePendingChange(int page) {
+    TDataSet& dataSet = DataSetOfPage(page);
+    if (!dataSet.Editing())
+        return true;
+    const int answer = ShowTalkingDialog(Texts::SaveChanges, Texts::WarningCaption, FStrMan.get(),
+                                         kDialogRightToLeft | kDialogStayOnTop,
+                                         TDialogIcon::Question, kButtonsYesNoCancel);
+    StopSpeech();
+    if (answer == kResultYes)
+        return PostPage(page);
+    if (answer == kResultNo) {
+        dataSet.Cancel();
+        return true;
+    }
+    return false;
 }
 
 void TfrmMain::CancelCommand(int page) {
@@ -146,6 +200,10 @@ void TfrmMain::EditCommand(int page) {
     Announce(ButtonsOfPage(page).Edit->text() + QLatin1Char('~'), true, false);
     if (!RequireActiveUser())
         return;
+    if (DataSetOfPage(page).IsEmpty()) {
+        ShowErrorMessage(Texts::NothingToEdit);
+        return;
+    }
     if (page == kDiaryPage) {
         db_->qSar.Edit();
         EDate->setFocus();
@@ -205,8 +263,17 @@ void TfrmMain::ENameEnter(QLineEdit* edit) {
     FSkipEditEcho = true;
 }
 
+// While browsing, the date is read with its name; while typing, the typing
+// itself is spoken.
 void TfrmMain::EDateEnter() {
-    Announce(EDate->property("Hint").toString() + QLatin1Char('~'), true, true);
+    const QString hint = EDate->property("Hint").toString();
+    if (!EDate->isReadOnly()) {
+        Announce(hint + QLatin1Char('~'), true, true);
+        return;
+    }
+    const QString date = EDate->text();
+    Announce(hint + QLatin1Char(' ') + RangeDateWords(date) + QStringLiteral("~&&&") + date, true,
+             true);
 }
 
 // Typing in the appointment's date speaks what the date holds so far.
@@ -226,8 +293,7 @@ void TfrmMain::EDateChange() {
     if (month > 0)
         announcement += WordsOf(MonthName(month)) + Texts::MonthSuffix + QLatin1Char(' ');
     if (year > 0)
-        announcement +=
-            WordsOf(NumberToWords(std::to_string(year - kYearOffset), kJoiner)) + QLatin1Char(' ');
+        announcement += WordsOf(YearToWords(year, kYearFrom1300, kJoiner)) + QLatin1Char(' ');
     if (IsHoliday(EDate->text()))
         announcement.prepend(Texts::HolidayPrefix);
     Announce(announcement, true, true);
@@ -255,14 +321,31 @@ void TfrmMain::EFromDateEnter(QLineEdit* edit) {
     FSkipEditEcho = true;
 }
 
+// Typing in a range edit lists another range, which would close a pending
+// appointment: unless the user settles it, the edit shows its range again.
 void TfrmMain::EFromDateChange(QLineEdit* edit) {
-    if (!rangeFilled_)
+    if (!rangeFilled_ || restoringRange_)
         return; // the controls filling themselves with today's date at start
+    QString& applied = edit == EFromDate ? appliedFrom_ : appliedTo_;
+    if (!SettlePendingChange(kDiaryPage)) {
+        const int caret = edit->cursorPosition();
+        restoringRange_ = true;
+        edit->setText(applied);
+        edit->setCursorPosition(caret);
+        restoringRange_ = false;
+        return;
+    }
+    applied = edit->text();
     RefreshFilters(FDiaryFilter, TRefreshTarget::Diary);
     EFromDateEnter(edit);
 }
 
 void TfrmMain::rgGhararStateClick() {
+    if (!SettlePendingChange(kDiaryPage)) {
+        stateButtons_->button(appliedState_)->setChecked(true);
+        return;
+    }
+    appliedState_ = GhararState();
     RefreshFilters(FDiaryFilter, TRefreshTarget::Diary);
     Announce(stateButtons_->checkedButton()->text() + QLatin1Char('~'), true, true);
 }
@@ -276,21 +359,43 @@ void TfrmMain::rgGhararStateEnter() {
 // ---------------------------------------------------------------------------
 // Grids
 
+// The new order is said: the column's caption and its direction.
 void TfrmMain::SortGrid(QTableView* grid, const QString& direction, bool addKey) {
     auto* model = static_cast<TDataSetModel*>(grid->model());
     TDataSet& dataSet = model->DataSet();
-    const int column = grid->currentIndex().column();
-    const QString field = model->FieldOfColumn(std::max(column, 0)) + QLatin1Char(' ') + direction;
+    const int column = std::max(grid->currentIndex().column(), 0);
+    const QString field = model->FieldOfColumn(column) + QLatin1Char(' ') + direction;
     const QString sort =
         addKey && !dataSet.Sort().isEmpty() ? dataSet.Sort() + QStringLiteral(", ") + field : field;
     dataSet.SetSort(sort);
     if (dataSet.RecNo() >= 0)
-        grid->setCurrentIndex(model->index(dataSet.RecNo(), std::max(column, 0)));
+        grid->setCurrentIndex(model->index(dataSet.RecNo(), column));
+    AnnounceSort(model->CaptionOfColumn(column), direction == QStringLiteral("DESC"));
+}
+
+void TfrmMain::AnnounceSort(const QString& caption, bool descending) {
+    Announce(caption + QLatin1Char(' ') +
+                 (descending ? Texts::SortDescending : Texts::SortAscending),
+             true, true);
 }
 
 void TfrmMain::GridTelTitleClick(int column) {
     auto* model = static_cast<TDataSetModel*>(GridTel->model());
     model->DataSet().SetSort(model->FieldOfColumn(column));
+    AnnounceSort(model->CaptionOfColumn(column), false);
+}
+
+// Up on the first row and Down on the last move nowhere: the user hears that
+// the list ends there. True when it was said.
+bool TfrmMain::SayListEnd(const TDataSet& dataSet, bool up) {
+    if (dataSet.IsEmpty()) {
+        Announce(Texts::Empty, true, true);
+        return true;
+    }
+    const bool atEnd = up ? dataSet.RecNo() == 0 : dataSet.RecNo() == dataSet.RecordCount() - 1;
+    if (atEnd)
+        Announce(up ? Texts::ListStart : Texts::ListEnd, true, true);
+    return atEnd;
 }
 
 void TfrmMain::ToggleDone() {
@@ -334,8 +439,9 @@ bool TfrmMain::GridTelKeyDown(QTableView* grid, const QKeyEvent& key) {
         if (modifiers == Qt::NoModifier) {
             const auto* model = static_cast<TDataSetModel*>(grid->model());
             const QString field = model->FieldOfColumn(std::max(grid->currentIndex().column(), 0));
-            Announce(dataSet.RecNo() >= 0 ? dataSet.FieldByName(field).toString() : QString(), true,
-                     true);
+            const QString stored =
+                dataSet.RecNo() >= 0 ? dataSet.FieldByName(field).toString() : QString();
+            Announce(HasNothingToSay(stored) ? Texts::Empty : stored, true, true);
             FSkipEditEcho = true;
             return true;
         }
@@ -347,11 +453,14 @@ bool TfrmMain::GridTelKeyDown(QTableView* grid, const QKeyEvent& key) {
                      modifiers & Qt::AltModifier);
             return true;
         }
+        if (modifiers == Qt::NoModifier && SayListEnd(dataSet, key.key() == Qt::Key_Up))
+            return true;
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
         if (ctrl) {
             dataSet.SetSort(QString());
+            Announce(Texts::SortRemoved, true, true);
             return true;
         }
         break;
@@ -398,6 +507,11 @@ void TfrmMain::AnnounceRangeEnd(const QString& prefix, const QString& date, bool
 bool TfrmMain::DiaryRangeKey(int key, Qt::KeyboardModifiers modifiers) {
     if (key != Qt::Key_Left && key != Qt::Key_Right)
         return false;
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    if (modifiers != Qt::ControlModifier && modifiers != Qt::AltModifier && modifiers != ctrlAlt)
+        return false;
+    if (!SettlePendingChange(kDiaryPage))
+        return true;
     const bool later = key == Qt::Key_Right;
     const QString from = EFromDate->text();
     const QString to = EToDate->text();
@@ -412,12 +526,10 @@ bool TfrmMain::DiaryRangeKey(int key, Qt::KeyboardModifiers modifiers) {
         if (later || to > from)
             EToDate->setText(shifted(to));
         AnnounceRangeEnd(Texts::RangeTo, EToDate->text(), true);
-    } else if (modifiers == (Qt::ControlModifier | Qt::AltModifier)) {
+    } else {
         EFromDate->setText(shifted(from));
         EToDate->setText(EFromDate->text());
         AnnounceRangeEnd(Texts::RangeOnly, EFromDate->text(), false);
-    } else {
-        return false;
     }
     return true;
 }
@@ -525,13 +637,17 @@ bool TfrmMain::FormKeyDown(const QKeyEvent& key) {
     case Qt::Key_1:
     case Qt::Key_2:
     case Qt::Key_3:
-        if (ctrl && page == kDiaryPage)
+        if (ctrl && page == kDiaryPage && SettlePendingChange(kDiaryPage))
             stateButtons_->button(key.key() - Qt::Key_1)->click();
         break;
     case Qt::Key_F:
     case Qt::Key_T:
-        if (ctrl && page == kDiaryPage)
-            (key.key() == Qt::Key_F ? EFromDate : EToDate)->setFocus();
+        // Consumed: in the range edits Ctrl+T would otherwise also fill in today.
+        // In the appointment's own date the date control keeps its keys.
+        if (ctrl && page == kDiaryPage && !(EDate->hasFocus() && !EDate->isReadOnly())) {
+            (key.key() == Qt::Key_F ? EFromDate : EToDate)->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 // Values shared by the organizer's pages in how they speak and type.
 
+#include <QString>
 #include <string_view>
 
 namespace Spoken {
@@ -15,12 +16,23 @@ inline constexpr int kPageCount = 3;
 inline constexpr int kTagFarsi = 0;
 inline constexpr int kTagEnglish = 1;
 
-// Dates are read with the year counted from 1300.
+// Dates are read with the year counted from 1300 while that stays below a hundred.
 inline constexpr int kYearFrom1300 = 1;
-inline constexpr int kYearOffset = 1300;
 
 // The connective between number words, in cp1256: " و " and "و ".
 inline constexpr std::string_view kJoiner = " \xE6 ";
 inline constexpr std::string_view kJoinerNoBlank = "\xE6 ";
+
+// True when nothing but control characters, blanks, "&" and "~" is left:
+// such a value is announced as "empty".
+inline bool HasNothingToSay(const QString& text) {
+    for (QChar ch : text) {
+        const bool silent = (ch.unicode() >= 1 && ch.unicode() <= 32) || ch == QLatin1Char('&') ||
+                            ch == QLatin1Char('~');
+        if (!silent)
+            return false;
+    }
+    return true;
+}
 
 } // namespace Spoken

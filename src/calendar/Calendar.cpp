@@ -39,6 +39,12 @@ constexpr int kShortMonthDays = 30;
 constexpr int kLastLongMonth = 6;
 constexpr int kWeekDays = 7;
 constexpr int kYearsDroppedByYearMode1 = 1300;
+// Beyond this the short year (counted from 1300) would be read as a hundred and more.
+constexpr std::int64_t kLargestShortYear = 99;
+// "yyyy/mm/dd"
+constexpr size_t kDateLength = 10;
+constexpr size_t kFirstSlashAt = 4;
+constexpr size_t kSecondSlashAt = 7;
 constexpr int kMaxHour = 24;
 constexpr int kMaxMinute = 59;
 
@@ -338,14 +344,37 @@ bool IsValidPersianDate(std::string_view text) {
     return longMonth || shortMonth;
 }
 
+AnsiString YearToWords(std::int64_t year, int yearMode, std::string_view joiner) {
+    const std::int64_t shortYear = year - kYearsDroppedByYearMode1;
+    if (yearMode == 1 && shortYear <= kLargestShortYear)
+        return ValueToWords(shortYear, joiner);
+    // A whole year of the second millennium is said "هزار و ...", not "يك هزار و ...".
+    static const AnsiString one = Utf8ToAnsi("يك ");
+    static const AnsiString thousand = Utf8ToAnsi("هزار");
+    AnsiString words = ValueToWords(year, joiner);
+    if (yearMode == 1 && words.starts_with(one + thousand))
+        words.erase(0, one.size());
+    return words;
+}
+
+bool IsCompletePersianDate(std::string_view text) {
+    if (text.size() != kDateLength || text[kFirstSlashAt] != '/' || text[kSecondSlashAt] != '/')
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != kFirstSlashAt && i != kSecondSlashAt && (text[i] < '0' || text[i] > '9'))
+            return false;
+    const auto v = GroupValues(text);
+    return IsValidPersianYMD(static_cast<int>(v[0]), static_cast<int>(v[1]),
+                             static_cast<int>(v[2]));
+}
+
 AnsiString DateToWords(std::string_view text, int yearMode, bool withWeekday,
                        std::string_view joiner) {
     AnsiString result(text);
     if (IsValidPersianDate(text)) {
         const auto v = GroupValues(text);
-        const std::int64_t year = yearMode == 1 ? v[0] - kYearsDroppedByYearMode1 : v[0];
         result = ValueToWords(v[2], joiner) + " " + MonthName(static_cast<int>(v[1])) + " " +
-                 ValueToWords(year, joiner);
+                 YearToWords(v[0], yearMode, joiner);
     }
     if (withWeekday)
         result = WeekdayName(text, "") + " " + result;

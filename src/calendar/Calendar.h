@@ -92,13 +92,22 @@ AnsiString MonthName(int index);
 // (the year is not checked).
 bool IsValidPersianDate(std::string_view text);
 
+// A whole date "yyyy/mm/dd" of ASCII digits that exists in the calendar
+// (month lengths and leap years checked, years 23 to 9998).
+bool IsCompletePersianDate(std::string_view text);
+
 // --- In words -----------------------------------------------------------------
 
 // Day, month name and year in words ("هفده مرداد نود" for 1390/05/17 with
-// YearMode 1, which drops 1300 from the year); WithWeekday puts the weekday's
+// YearMode 1, which reads the year as YearToWords does); WithWeekday puts the weekday's
 // name and a blank in front. A text that is not a date comes back as it is.
 AnsiString DateToWords(std::string_view text, int yearMode, bool withWeekday,
                        std::string_view joiner);
+
+// A year in words. YearMode 1 drops 1300 from it while that leaves at most 99
+// ("نود" for 1390, "منفي ..." for a year still being typed); later years are
+// read whole ("هزار و چهارصد و چهار" for 1404).
+AnsiString YearToWords(std::int64_t year, int yearMode, std::string_view joiner);
 
 // Day, month and year numbers in words, separated by a kasra and a blank when
 // Kasra, else by a blank; Text itself when it has not exactly three parts.

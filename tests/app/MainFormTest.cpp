@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "Dialog.h"
 #include "FirstStart.h"
 #include "TempHome.h"
 
@@ -8,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,7 +137,12 @@ TEST_F(MainFormFixture, LeavingAPageDiscardsItsPendingInsert) {
     EXPECT_FALSE(form_->TelButtons.Insert->isEnabled());
     EXPECT_TRUE(form_->TelButtons.Ok->isEnabled());
     EXPECT_FALSE(form_->EName->isReadOnly());
+    OnTalkingDialogShown = [](TfrmDialog& dialog) { // "save the changes?" No
+        QTimer::singleShot(0, &dialog,
+                           [&dialog] { static_cast<QDialog&>(dialog).done(kResultNo); });
+    };
     form_->Pages->setCurrentIndex(1);
+    OnTalkingDialogShown = nullptr;
     EXPECT_FALSE(tel.Editing());
     EXPECT_EQ(tel.RecordCount(), 2);
     EXPECT_TRUE(form_->TelButtons.Insert->isEnabled());

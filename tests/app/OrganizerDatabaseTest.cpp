@@ -76,7 +76,7 @@ TEST_F(OrganizerDatabaseFixture, ActiveUsersAndTheStartUpReset) {
 
 TEST_F(OrganizerDatabaseFixture, RefreshFiltersBuildsTheStatementsOfBothPages) {
     auto db = OpenWithUsers(false, true);
-    const QString diary =
+    const TSqlCondition diary =
         TOrganizerDatabase::DiaryCondition("1390/01/01", "1390/01/30", TDiaryState::Done);
     struct Case {
         QString condition;
@@ -85,7 +85,7 @@ TEST_F(OrganizerDatabaseFixture, RefreshFiltersBuildsTheStatementsOfBothPages) {
         QString sarWhere;
     };
     const QString users = "Where (UserID In (1, 3, -1))";
-    const QString range = " And ((Date>='1390/01/01') And (Date<='1390/01/30') And (Checked<>0))";
+    const QString range = " And ((Date>=?) And (Date<=?) And (Checked<>0))";
     const Case cases[] = {
         {"", TRefreshTarget::Both, users, users + range},
         {"Name Like '%a%'", TRefreshTarget::PhoneBook, users + " And (Name Like '%a%')",
@@ -98,12 +98,34 @@ TEST_F(OrganizerDatabaseFixture, RefreshFiltersBuildsTheStatementsOfBothPages) {
         db->RefreshFilters(c.condition, c.target, diary);
         EXPECT_EQ(db->qTel.SQL(), "Select * From PrivTel\n" + c.telWhere);
         EXPECT_EQ(db->qSar.SQL(), "Select * From PrivSarResid\n" + c.sarWhere);
+        EXPECT_EQ(db->qSar.Params(), QStringList({"1390/01/01", "1390/01/30"}));
         EXPECT_TRUE(db->qTel.Active() && db->qSar.Active());
     }
     EXPECT_EQ(TOrganizerDatabase::DiaryCondition("a", "b", TDiaryState::NotDone),
-              " And ((Date>='a') And (Date<='b') And (Checked=0))");
+              (TSqlCondition{" And ((Date>=?) And (Date<=?) And (Checked=0))", {"a", "b"}}));
     EXPECT_EQ(TOrganizerDatabase::DiaryCondition("a", "b", TDiaryState::All),
-              " And ((Date>='a') And (Date<='b'))");
+              (TSqlCondition{" And ((Date>=?) And (Date<=?))", {"a", "b"}}));
+}
+
+// A quote or any other text in the range is a value to compare with, never SQL.
+TEST_F(OrganizerDatabaseFixture, TheRangeIsComparedAsTextWhateverItHolds) {
+    auto db = OpenWithUsers(false, false);
+    QSqlQuery(db->CnMain)
+        .exec("INSERT INTO PrivSarResid (UserID, Checked, Date, Name) VALUES (1, 0, '1390/01/05', "
+              "'a')");
+    for (const QString& hostile : {QStringLiteral("1390/01/01'"), QStringLiteral("' OR 1=1 --"),
+                                   QStringLiteral("1390/01/01') Or ('1'='1")}) {
+        db->RefreshFilters(
+            {}, TRefreshTarget::Both,
+            TOrganizerDatabase::DiaryCondition(hostile, "1390/01/30", TDiaryState::All));
+        EXPECT_TRUE(db->qSar.Active()) << hostile.toStdString();
+    }
+    db->RefreshFilters(
+        {}, TRefreshTarget::Both,
+        TOrganizerDatabase::DiaryCondition("1390/01/01", "1390/01/05'", TDiaryState::All));
+    EXPECT_EQ(db->qSar.RecordCount(), 1);
+    EXPECT_EQ(QSqlQuery(db->CnMain).exec("SELECT 1 FROM PrivSarResid"),
+              true); // the table is still there
 }
 
 TEST_F(OrganizerDatabaseFixture, OnlyActiveUsersRowsInRangeAreListed) {

@@ -1,10 +1,6 @@
 // The phone book and diary pages driven by keys, as a user drives them.
 
-#include "Calendar.h"
-#include "Dialog.h"
-#include "FirstStart.h"
-#include "MainForm.h"
-#include "TempHome.h"
+#include "PagesFixture.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -21,59 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class PagesFixture : public testing::Test {
-protected:
-    void SetUp() override {
-        SeedProgramFolder();
-        {
-            TOrganizerDatabase db(Path());
-            QSqlQuery q(db.CnMain);
-            q.exec("INSERT INTO PrivTel (UserID, Name, Mobile, Email) VALUES"
-                   " (1, 'Reza', '09121234567', 'reza@example.com'),"
-                   " (1, 'Ali', '09350000000', 'ali@example.com'),"
-                   " (1, 'Mina', '09120000000', '')");
-        }
-        form_ = std::make_unique<TfrmMain>(Path());
-        form_->show();
-        QApplication::setActiveWindow(form_.get());
-        form_->FStarting = false;
-        form_->FScrollMuted = false;
-        form_->GridTel->setFocus();
-    }
-    void TearDown() override {
-        OnTalkingDialogShown = nullptr;
-        form_.reset();
-    }
-    std::string Path() const { return home_.Path() + "Database/Pravate.db"; }
-
-    // Presses a key where the keyboard is, and returns what was said since.
-    QString Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        form_->StrMan().Stop();
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form_.get();
-        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
-        return FromAnsi(form_->StrMan().SpokenText);
-    }
-    void GoToColumn(QTableView* grid, int column) {
-        grid->setFocus();
-        grid->setCurrentIndex(
-            grid->model()->index(std::max(grid->currentIndex().row(), 0), column));
-    }
-    // Answers the next talking dialog with the button of `result` and notes its message.
-    void Answer(int result) {
-        OnTalkingDialogShown = [this, result](TfrmDialog& dialog) {
-            QTimer::singleShot(0, &dialog, [this, &dialog, result] {
-                dialogMessage_ = dialog.LCaption->text();
-                static_cast<QDialog&>(dialog).done(result);
-            });
-        };
-    }
-    QString Today() const { return FromAnsi(IncDate("", 0)); }
-
-    TempHome home_;
-    std::unique_ptr<TfrmMain> form_;
-    QString dialogMessage_;
-};
 
 TEST_F(PagesFixture, TheEmailColumnIsReadInTwoParts) {
     form_->Database().qTel.First();
@@ -114,7 +57,7 @@ TEST_F(PagesFixture, SortingKeepsTheContactAndAltAddsAKey) {
 
 TEST_F(PagesFixture, F9GoesToTheNextPageAloudAndShiftF9BackSilently) {
     form_->Pages->setCurrentIndex(2);
-    EXPECT_EQ(Press(Qt::Key_F9), QStringLiteral(u"\tدفتر تلفن"));
+    EXPECT_EQ(Press(Qt::Key_F9), QStringLiteral(u"\tدفتر تلفن\tنام Reza"));
     EXPECT_EQ(form_->Pages->currentIndex(), 0);
     EXPECT_EQ(Press(Qt::Key_F9, Qt::ShiftModifier), "");
     EXPECT_EQ(form_->Pages->currentIndex(), 2);
@@ -147,8 +90,7 @@ TEST_F(PagesFixture, DiaryRangeKeys) {
     EXPECT_TRUE(only.contains(QStringLiteral(u"فقط ")));
     EXPECT_EQ(form_->EFromDate->text(), today);
     EXPECT_EQ(form_->EToDate->text(), today);
-    EXPECT_TRUE(form_->Database().qSar.SQL().contains("(Date>='" + today + "') And (Date<='" +
-                                                      today + "')"));
+    EXPECT_EQ(form_->Database().qSar.Params(), QStringList({today, today}));
 }
 
 TEST_F(PagesFixture, SpaceMarksAnAppointmentDoneAndTheFilterDropsIt) {
@@ -218,6 +160,7 @@ TEST_F(PagesFixture, LeavingAPageInEditModeDiscardsTheChange) {
     Press(Qt::Key_F7);
     ASSERT_EQ(tel.State(), TDataSetState::Edit);
     tel.SetFieldByName("Name", "changed");
+    Answer(kResultNo); // do not save
     Press(Qt::Key_F9);
     EXPECT_FALSE(tel.Editing());
     EXPECT_EQ(tel.FieldByName("Name").toString(), name);

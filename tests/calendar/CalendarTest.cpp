@@ -161,6 +161,41 @@ TEST(DatesInWords, DateToWordsAndDigits) {
     EXPECT_EQ(DateDigitsToWords("5/7", And(), false), "5/7");
 }
 
+TEST(DatesInWords, YearsFrom1400AreReadWhole) {
+    struct Case {
+        std::int64_t year;
+        int yearMode;
+        const char* words;
+    };
+    const Case cases[] = {
+        {1399, 1, "نود و نُه"},
+        {1400, 1, "هزار و چهارصد"},
+        {1404, 1, "هزار و چهارصد و چهار"},
+        {2025, 1, "دو هزار و بيست و پنج"},
+        {14, 1, "منفي يك هزار و دويست و هشتاد و شش"}, // two digits typed so far
+        {1404, 0, "يك هزار و چهارصد و چهار"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(U(YearToWords(c.year, c.yearMode, And())), c.words) << c.year;
+    EXPECT_TRUE(
+        U(DateToWords("1404/07/12", 1, false, And())).ends_with("مهر هزار و چهارصد و چهار"));
+}
+
+TEST(PersianCalendar, CompleteDatesExistInTheCalendar) {
+    struct Case {
+        const char* text;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"1404/07/30", true},  {"1404/07/31", false},  {"1404/06/31", true},  {"1404/12/29", true},
+        {"1404/12/30", false}, {"1403/12/30", true},   {"1404/13/01", false}, {"1404/00/10", false},
+        {"0000/01/01", false}, {"1405/09/__", false},  {"____/__/__", false}, {"1404/1/01", false},
+        {"1404-01-01", false}, {"1404/01/011", false}, {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsCompletePersianDate(c.text), c.complete) << c.text;
+}
+
 TEST(DatesInWords, ReplaceDatesInRunningText) {
     EXPECT_EQ(U(ReplaceDatesInText(A("روز 1390/05/07 بود"), true)),
               "روز  هفتِ پنجِ يك هزارو سيصدو نود  بود");
