@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view kDataFolderMark = "@SEVRA_DATA@";
 
 [[noreturn]] void FailSeeding(const std::string& what) {
-    throw TStartupError("The folder " + ProgramFolder() + " cannot be prepared: " + what);
+    throw TStartupError(TStartupError::TPlace::Folder, ProgramFolder(),
+                        "The folder " + ProgramFolder() + " cannot be prepared: " + what);
 }
 
 std::string ReadWhole(const fs::path& file) {

@@ -40,8 +40,9 @@ QString UniqueConnectionName() {
 }
 
 [[noreturn]] void FailStartup(const std::string& path, const QString& message) {
-    throw TStartupError("The organizer database " + path +
-                        " cannot be used: " + message.toStdString());
+    throw TStartupError(TStartupError::TPlace::Database, path,
+                        "The organizer database " + path +
+                            " cannot be used: " + message.toStdString());
 }
 
 } // namespace

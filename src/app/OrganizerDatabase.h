@@ -14,10 +14,19 @@
 #include <stdexcept>
 #include <string>
 
-// The database could not be opened or created; the message says which file and why.
+// The database or the program's folder could not be opened or created; the
+// message says which file and why.
 class TStartupError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class TPlace { Database, Folder };
+    TStartupError(TPlace place, std::string path, const std::string& message)
+        : std::runtime_error(message), place_(place), path_(std::move(path)) {}
+    TPlace Place() const { return place_; }
+    const std::string& Path() const { return path_; }
+
+private:
+    TPlace place_;
+    std::string path_;
 };
 
 // The status choice of the diary page.

@@ -5,11 +5,14 @@
 #include "Logo.h"
 #include "MainForm.h"
 #include "OrganizerApplication.h"
+#include "ReadString.h"
 #include "SingleInstance.h"
+#include "StartFailure.h"
+#include "StrMan.h"
 #include "SystemUtils.h"
+#include "TerminationSignals.h"
 #include "Texts.h"
 
-#include <QMessageBox>
 #include <QScreen>
 #include <cstdio>
 
@@ -20,10 +23,22 @@ bool HasScreenForDialogs() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+// The failure is told in Farsi through the talking dialog, with the recorded
+// voice when it loads; the details go to the error output.
 int FailStart(const std::exception& error) {
     std::fprintf(stderr, "sevra-organizer: %s\n", error.what());
-    if (HasScreenForDialogs())
-        QMessageBox::critical(nullptr, Texts::ErrorCaption, QString::fromUtf8(error.what()));
+    if (!HasScreenForDialogs())
+        return 1;
+    try {
+        ReaderInit(LoadTactileSettings().DataPath);
+    } catch (const std::exception&) {
+        // without the voice the Farsi words stay silent; the dialog still shows them
+    }
+    {
+        TStrMan strMan;
+        ShowStartFailure(error, &strMan);
+    }
+    ReaderDone();
     return 1;
 }
 
@@ -40,6 +55,11 @@ std::vector<TWindowInfo> OwnTopLevelWindows() {
 
 int main(int argc, char** argv) {
     TOrganizerApplication app(argc, argv);
+    std::unique_ptr<TfrmMain> main;
+    TTerminationSignals terminationSignals([&main] {
+        if (main)
+            main->close();
+    });
     TInstanceClaim claim;
     if (WindowExists(Texts::MainCaption) || !claim.Claim(Texts::MainCaption))
         return 0;
@@ -54,7 +74,6 @@ int main(int argc, char** argv) {
     splash->show();
     QApplication::processEvents();
 
-    std::unique_ptr<TfrmMain> main;
     try {
         main = std::make_unique<TfrmMain>(TOrganizerDatabase::DefaultPath());
     } catch (const std::exception& error) {

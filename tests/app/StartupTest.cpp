@@ -1,10 +1,19 @@
 // The organizer program itself, started as a user would start it.
 
+#include "Dialog.h"
+#include "OrganizerDatabase.h"
 #include "SingleInstance.h"
+#include "StartFailure.h"
+#include "StrMan.h"
 #include "TempHome.h"
+#include "Texts.h"
 
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -65,6 +74,74 @@ TEST_F(OrganizerProcess, ADamagedDatabaseIsReportedAndKept) {
     std::ifstream in(path, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(after, garbage);
+}
+
+// A logout or shutdown ends the program as closing its window does: the
+// database closed (its journal folded back into the file) and the sound
+// capture a whole WAV file.
+TEST_F(OrganizerProcess, TerminationSignalsCloseTheProgramAsTheWindowDoes) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string capture = home_.Path() + "capture" + std::to_string(signal) + ".wav";
+        qputenv("SEVRA_AUDIO", QByteArray::fromStdString("wav:" + capture));
+        QProcess organizer;
+        Start(organizer);
+        qunsetenv("SEVRA_AUDIO");
+        const auto database = home_.Path() + "Database/Pravate.db";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return InstanceHoldsTitle("Sevra 5 Organizer          ") &&
+                       std::filesystem::exists(database + "-wal");
+            },
+            kStartTimeoutMs));
+        ::kill(static_cast<pid_t>(organizer.processId()), signal);
+        ASSERT_TRUE(organizer.waitForFinished(kStartTimeoutMs)) << signal;
+        EXPECT_EQ(organizer.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(organizer.exitCode(), 0) << signal;
+        EXPECT_FALSE(std::filesystem::exists(database + "-wal")) << signal;
+        std::ifstream wav(capture, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 44u) << signal;
+        std::uint32_t riffSize = 0;
+        std::memcpy(&riffSize, bytes.data() + 4, sizeof riffSize);
+        EXPECT_EQ(riffSize, bytes.size() - 8) << signal;
+    }
+}
+
+// Every message a user can meet at start is told in Farsi through the talking dialog.
+TEST(StartFailure, IsToldInFarsiThroughTheTalkingDialog) {
+    struct Case {
+        std::function<void()> fail;
+        QString message;
+    };
+    const Case cases[] = {
+        {[] { throw TStartupError(TStartupError::TPlace::Database, "/x/Pravate.db", "English"); },
+         Texts::DatabaseUnusable + "\n/x/Pravate.db"},
+        {[] { throw TStartupError(TStartupError::TPlace::Folder, "/x/", "English"); },
+         Texts::FolderUnusable + "\n/x/"},
+        {[] { throw TTactileError("Data.STM Not Find!!!"); }, Texts::VoiceMissing},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.fail();
+        } catch (const std::exception& error) {
+            EXPECT_EQ(StartFailureMessage(error), c.message);
+            TStrMan strMan;
+            QString shown;
+            QString spoken;
+            OnTalkingDialogShown = [&](TfrmDialog& dialog) {
+                QTimer::singleShot(0, &dialog, [&] {
+                    shown = dialog.LCaption->text();
+                    spoken = FromAnsi(strMan.SpokenText);
+                    static_cast<QDialog&>(dialog).done(kResultOk);
+                });
+            };
+            ShowStartFailure(error, &strMan);
+            OnTalkingDialogShown = nullptr;
+            EXPECT_EQ(shown, c.message);
+            EXPECT_TRUE(spoken.contains(Texts::ErrorCaption + " " + c.message.section('\n', 0, 0)))
+                << spoken.toStdString();
+        }
+    }
 }
 
 TEST_F(OrganizerProcess, AnUnwritableFolderIsReported) {

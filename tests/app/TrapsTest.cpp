@@ -1,6 +1,7 @@
 // The keyboard never traps the user and nothing typed is lost or stored
 // where it can no longer be found.
 
+#include "AudioLayer.h"
 #include "PagesFixture.h"
 #include "Texts.h"
 
@@ -150,6 +151,13 @@ TEST_F(TrapsFixture, ClosingTheWindowAsksForAPendingChange) {
     Answer(kResultNo);
     EXPECT_TRUE(form_->close());
     EXPECT_FALSE(Tel().Editing());
+}
+
+TEST_F(TrapsFixture, ClosingTheWindowPlaysTheClosingSound) {
+    bool playing = false;
+    QTimer::singleShot(0, [&playing] { playing = audio::SystemSoundBusy(); });
+    EXPECT_TRUE(form_->close());
+    EXPECT_TRUE(playing);
 }
 
 // An appointment whose date is not a whole, existing date would drop out of

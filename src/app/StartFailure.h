@@ -1,0 +1,16 @@
+#pragma once
+// What the user is told when the organizer cannot start: a Farsi sentence,
+// spoken through the talking dialog like every other message of the program.
+
+#include <QString>
+#include <exception>
+
+class TStrMan;
+
+// The Farsi message for a start-up failure: the database or the program's
+// folder cannot be used, or the recorded voice is missing; any other failure
+// keeps its own message. Where it helps, the file concerned follows.
+QString StartFailureMessage(const std::exception& error);
+
+// Shows and speaks the message in the talking dialog, through strMan.
+void ShowStartFailure(const std::exception& error, TStrMan* strMan);
