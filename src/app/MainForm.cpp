@@ -717,7 +717,7 @@ void TfrmMain::SayWhenFull(QObject* watched, const QKeyEvent& key) {
 void TfrmMain::ControlEntered(QWidget* widget) {
     // While the pages change, Qt moves the focus off the page being hidden;
     // the page change itself says where the user is.
-    if (Pages->currentIndex() != currentPage_ || silentPageChange_)
+    if (Pages->currentIndex() != currentPage_ || silentPageChange_ || quietEntry_)
         return;
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
         btnLastEnter(button);

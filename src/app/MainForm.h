@@ -209,6 +209,7 @@ private:
     bool destroyed_ = false;
     bool startAnnounced_ = false;   // the first activation said where the keyboard is
     bool silentPageChange_ = false; // Shift+F9 changes the page without a word
+    bool quietEntry_ = false;       // the focus returns to a grid whose cell was just said
     bool rangeFilled_ = false;      // the range edits' own first fills are not announced
     bool restoringRange_ = false;   // a range edit shows its listed range again
     QString appliedFrom_;           // the range and status the diary lists

@@ -115,7 +115,10 @@ void TfrmMain::SaveCommand(int page) {
         return;
     if (page == kDiaryPage)
         Announce(caption, true, false);
+    // The post said the grid's cell already: entering it again would cut the caption off.
+    quietEntry_ = true;
     FocusGrid(page);
+    quietEntry_ = false;
 }
 
 // A contact with nothing in any of its fields.
@@ -272,8 +275,10 @@ void TfrmMain::EDateEnter() {
         return;
     }
     const QString date = EDate->text();
-    Announce(hint + QLatin1Char(' ') + RangeDateWords(date) + QStringLiteral("~&&&") + date, true,
-             true);
+    Announce(hint + QLatin1Char(' ') +
+                 WordsOf(DateToWords(ToAnsi(date), kYearFrom1300, true, kJoiner)) +
+                 QStringLiteral("~&&&") + date,
+             true, true);
 }
 
 // Typing in the appointment's date speaks what the date holds so far.

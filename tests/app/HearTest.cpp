@@ -1,0 +1,253 @@
+// What the user hears and reads in braille for the commands, columns and
+// messages of the phone book and the diary, and what is stored.
+
+#include "NumberWords.h"
+#include "PagesFixture.h"
+#include "Texts.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace {
+
+const AnsiString kAnd = " \xE6 "; // " و " in cp1256
+
+QString Words(const AnsiString& words) {
+    return FromAnsi(words);
+}
+QString DateWords(const QString& date) {
+    return Words(DateToWords(ToAnsi(date), 1, true, kAnd));
+}
+
+class HearFixture : public PagesFixture {
+protected:
+    void SetUp() override {
+        PagesFixture::SetUp();
+        QSqlQuery q(form_->Database().CnMain);
+        q.exec("INSERT INTO PrivTel (UserID, Name, TelManzel, TelKar, Fax, Mobile, Email, WebSite,"
+               " AddressManzel, AddressKar, Doc) VALUES (1, 'Zia', '021', '022', '023', '0912',"
+               " 'z@x.ir', 'x.ir', 'home', 'work', 'note')");
+        q.exec("INSERT INTO PrivSarResid (UserID, Checked, Date, Time, Name, DocGharar) VALUES"
+               " (1, 0, '1404/01/01', '10:30', 'Nowruz', 'visit'),"
+               " (1, 1, '1404/07/12', '', 'Done', '')");
+        form_->RefreshFilters({}, TRefreshTarget::Both);
+    }
+    QString Spoken() const { return FromAnsi(form_->StrMan().SpokenText); }
+    QString Shown() const { return FromAnsi(form_->StrMan().DisplayText); }
+    void ShowDiaryRange(const QString& from, const QString& to) {
+        form_->Pages->setCurrentIndex(1);
+        form_->EFromDate->setText(from);
+        form_->EToDate->setText(to);
+        form_->GridSarResid->setFocus();
+        form_->Database().qSar.First();
+    }
+    // The column entered, from the first one, as a user moves there.
+    QString EnterColumn(QTableView* grid, int column) {
+        GoToColumn(grid, column == 0 ? 1 : 0);
+        form_->StrMan().Stop();
+        GoToColumn(grid, column);
+        return Spoken();
+    }
+};
+
+TEST_F(HearFixture, EveryPhoneBookColumnIsSaidWithItsCaptionAndShownAsStored) {
+    struct Case {
+        int column;
+        QString spoken;
+        QString shown;
+    };
+    const auto phone = [](const char* digits) {
+        return Words(PhoneNumberWords(digits, " ", kAnd));
+    };
+    const Case cases[] = {
+        {0, QStringLiteral(u"نام Zia"), QStringLiteral(u"نام Zia")},
+        {1, QStringLiteral(u"تلفن ") + phone("021"), "021"},
+        {2, QStringLiteral(u"تلفن محل كار ") + phone("022"), "022"},
+        {3, QStringLiteral(u"فكس ") + phone("023"), "023"},
+        {4, QStringLiteral(u"همراه ") + phone("0912"), "0912"},
+        {5, "Email z @x.ir", "Email z @x.ir"},
+        {6, "Web Site x.ir", "Web Site x.ir"},
+        {7, QStringLiteral(u"آدرس منزل home"), QStringLiteral(u"آدرس منزل home")},
+        {8, QStringLiteral(u"آدرس محل كار work"), QStringLiteral(u"آدرس محل كار work")},
+        {9, QStringLiteral(u"توضيحات note"), QStringLiteral(u"توضيحات note")},
+    };
+    ASSERT_TRUE(form_->Database().qTel.Locate("Name", "Zia"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(EnterColumn(form_->GridTel, c.column), "\t" + c.spoken) << c.column;
+        EXPECT_EQ(Shown(), c.shown) << c.column;
+    }
+}
+
+TEST_F(HearFixture, RowsSayTheirCellAndEmptyCellsSayEmpty) {
+    TDataSet& tel = form_->Database().qTel;
+    tel.SetSort("Name");           // Ali, Mina, Reza, Zia
+    GoToColumn(form_->GridTel, 3); // Fax: only Zia has one
+    tel.First();
+    EXPECT_EQ(Press(Qt::Key_Up), "\t" + Texts::ListStart);
+    EXPECT_EQ(Press(Qt::Key_Down), "\t" + Texts::Empty);
+    EXPECT_EQ(Press(Qt::Key_Enter), "\t" + Texts::Empty);
+    tel.Last();
+    EXPECT_EQ(Press(Qt::Key_Enter), "\t023");
+    EXPECT_EQ(Shown(), "023");
+    EXPECT_EQ(Press(Qt::Key_Down), "\t" + Texts::ListEnd);
+    EXPECT_EQ(Press(Qt::Key_Up), "\t" + Texts::Empty);
+}
+
+TEST_F(HearFixture, SortingSaysTheNewOrder) {
+    GoToColumn(form_->GridTel, 0);
+    EXPECT_EQ(Press(Qt::Key_Up, Qt::ControlModifier),
+              QStringLiteral(u"\tنام ") + Texts::SortDescending);
+    EXPECT_EQ(Press(Qt::Key_Down, Qt::ControlModifier),
+              QStringLiteral(u"\tنام ") + Texts::SortAscending);
+    EXPECT_EQ(Press(Qt::Key_Right, Qt::ControlModifier), "\t" + Texts::SortRemoved);
+}
+
+// Each command says its button's caption, protected, before what follows it.
+TEST_F(HearFixture, CommandsSayTheirCaptionFirst) {
+    TDataSet& tel = form_->Database().qTel;
+    tel.Locate("Name", "Zia");
+    GoToColumn(form_->GridTel, 0);
+    EXPECT_EQ(Press(Qt::Key_F7), QStringLiteral(u"\tويرايش\tنام Zia"));
+    EXPECT_EQ(Press(Qt::Key_Escape), QStringLiteral(u"\tانصراف\tنام Zia"));
+    EXPECT_EQ(Press(Qt::Key_F6), QStringLiteral(u"\tدرج\tنام "));
+    QTest::keyClicks(form_->EName, "b");
+    const QString saved = Press(Qt::Key_F2);
+    EXPECT_TRUE(saved.startsWith(QStringLiteral(u"\tذخيره\t"))) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith(QStringLiteral(u"نام ذ"))) << saved.toStdString();
+    tel.First();
+    form_->TelButtons.Next->setFocus();
+    const QString next = tel.Value(1, tel.FieldIndex("Name")).toString();
+    EXPECT_EQ(Press(Qt::Key_Space), QStringLiteral(u"\tبعدي\t") + next);
+}
+
+TEST_F(HearFixture, EditingAnEmptyListIsToldInFarsi) {
+    QSqlQuery(form_->Database().CnMain).exec("DELETE FROM PrivTel");
+    form_->RefreshFilters({}, TRefreshTarget::Both);
+    GoToColumn(form_->GridTel, 0);
+    Answer(kResultOk);
+    Press(Qt::Key_F7);
+    EXPECT_EQ(dialogMessage_, Texts::NothingToEdit);
+    EXPECT_FALSE(form_->Database().qTel.Editing());
+    Press(Qt::Key_F8);
+    EXPECT_EQ(dialogMessage_, Texts::NothingToDelete);
+}
+
+TEST_F(HearFixture, CtrlStopsTheSpeech) {
+    form_->Announce("long text", true, false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Control);
+    EXPECT_EQ(Spoken(), "");
+}
+
+// F9 on every page: the page's name, then the current cell of its grid.
+TEST_F(HearFixture, F9SaysThePageThenItsCell) {
+    const QString cells[] = {QStringLiteral(u"نام "), QStringLiteral(u"تاريخ "),
+                             QStringLiteral(u"نام ")};
+    for (int page = 0; page < 3; ++page) {
+        form_->Pages->setCurrentIndex(page);
+        const QString spoken = Press(Qt::Key_F9);
+        const int next = (page + 1) % 3;
+        EXPECT_EQ(form_->Pages->currentIndex(), next);
+        EXPECT_TRUE(spoken.startsWith("\t" + form_->Pages->tabText(next) + "\t" + cells[next]))
+            << spoken.toStdString();
+    }
+}
+
+TEST_F(HearFixture, DiaryDatesAreSaidWholeWithHolidayAndDoneMark) {
+    ShowDiaryRange("1404/01/01", "1404/12/29");
+    GoToColumn(form_->GridSarResid, 1);
+    form_->StrMan().Stop();
+    GoToColumn(form_->GridSarResid, 0);
+    const QString nowruz = DateWords("1404/01/01");
+    EXPECT_TRUE(nowruz.contains(QStringLiteral(u"هزار و چهارصد و چهار")));
+    EXPECT_EQ(Spoken(), QStringLiteral(u"\tتاريخ ") + nowruz);
+    EXPECT_EQ(Shown(), "1404/01/01");
+    // Rows: a holiday is said so, and the done mark is heard as well as shown.
+    EXPECT_EQ(Press(Qt::Key_Down), "\t" + DateWords("1404/07/12") + Texts::NotActive);
+    EXPECT_EQ(Shown(), "1404/07/12" + Texts::NotActive);
+    EXPECT_EQ(Press(Qt::Key_Up), "\t" + Texts::HolidayPrefix + nowruz + Texts::Active);
+    GoToColumn(form_->GridSarResid, 2);
+    EXPECT_EQ(Press(Qt::Key_Down), "\t" + Texts::Empty + Texts::NotActive);
+    EXPECT_EQ(Press(Qt::Key_Up), "\t" + Words(TimeToWords("10:30", kAnd)) + Texts::Active);
+    // The done mark only while every appointment is listed.
+    Press(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(Press(Qt::Key_Enter), "\t" + Texts::Empty);
+}
+
+TEST_F(HearFixture, DiaryGridKeysSayTheDayAndItsMark) {
+    ShowDiaryRange("1404/01/01", "1404/12/29");
+    EXPECT_EQ(Press(Qt::Key_D, Qt::ControlModifier),
+              QStringLiteral(u"\tتعطيل عيد نوروز و شهادت حضرت علي"));
+    EXPECT_EQ(Press(Qt::Key_J, Qt::ControlModifier), "\tFriday; 21; March; 2025");
+    EXPECT_EQ(Press(Qt::Key_Space, Qt::ControlModifier), "\t" + Texts::Active);
+    EXPECT_EQ(Press(Qt::Key_Space), "\t" + Texts::NotActive);
+    EXPECT_TRUE(form_->Database().qSar.FieldByName("Checked").toBool());
+    QSqlQuery q(form_->Database().CnMain);
+    q.exec("SELECT Checked FROM PrivSarResid WHERE Name = 'Nowruz'");
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).toBool());
+}
+
+TEST_F(HearFixture, TheDiaryDetailSaysItsFields) {
+    ShowDiaryRange("1404/01/01", "1404/12/29");
+    form_->StrMan().Stop();
+    form_->EDate->setFocus();
+    EXPECT_EQ(Spoken(), QStringLiteral(u"\tتاريخ ") + DateWords("1404/01/01"));
+    EXPECT_EQ(Shown(), "1404/01/01");
+    form_->StrMan().Stop();
+    form_->EChecked->setFocus();
+    EXPECT_EQ(Spoken(), QStringLiteral(u"\tچك") + Texts::Active);
+    form_->StrMan().Stop();
+    form_->rgGhararState->findChild<QRadioButton*>()->setFocus();
+    EXPECT_EQ(Spoken(), QStringLiteral(u"\t وضعيت   همه"));
+}
+
+TEST_F(HearFixture, TypingADateSaysWhatItHoldsSoFar) {
+    ShowDiaryRange("1404/01/01", "1404/12/29");
+    Press(Qt::Key_F6);
+    form_->EDate->setText("____/__/__");
+    form_->EDate->setCursorPosition(0);
+    struct Step {
+        const char* keys;
+        QString spoken;
+    };
+    const Step steps[] = {
+        {"14", QStringLiteral(u"\tمنفي يك هزار و دويست و هشتاد و شش ")},
+        {"04", QStringLiteral(u"\tهزار و چهارصد و چهار ")},
+        {"01", QStringLiteral(u"\tفروردين ماه هزار و چهارصد و چهار ")},
+        {"01", QStringLiteral(u"\tتعطيل ") + Words(WeekdayName("1404/01/01", "")) +
+                   QStringLiteral(u" يك فروردين ماه هزار و چهارصد و چهار ")},
+    };
+    for (const Step& step : steps) {
+        form_->StrMan().Stop();
+        QTest::keyClicks(form_->EDate, step.keys);
+        EXPECT_EQ(Spoken().section('\t', -1).prepend('\t'), step.spoken) << step.keys;
+    }
+    EXPECT_EQ(Press(Qt::Key_Return, Qt::ControlModifier),
+              QStringLiteral(u"\tتعطيل  عيد نوروز و شهادت حضرت علي"));
+}
+
+TEST_F(HearFixture, RangeKeysSayTheRangeEnd) {
+    ShowDiaryRange("1404/07/11", "1404/07/12");
+    EXPECT_EQ(Press(Qt::Key_Right, Qt::ControlModifier),
+              QStringLiteral(u"\tاز ") + Words(DateToWords("1404/07/12", 1, true, "\xE6 ")));
+    EXPECT_EQ(Shown(), "1404/07/12");
+    EXPECT_EQ(Press(Qt::Key_Right, Qt::AltModifier),
+              QStringLiteral(u"\tتا ") + Words(DateToWords("1404/07/13", 1, true, "\xE6 ")));
+    EXPECT_EQ(Shown(), "1404/07/13");
+    const QString only = Press(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(only, QStringLiteral(u"\tفقط ") + Words(DateToWords("1404/07/11", 1, true, "\xE6 ")));
+    EXPECT_EQ(Shown(), only.mid(1));
+    EXPECT_EQ(Press(Qt::Key_3, Qt::ControlModifier), QStringLiteral(u"\tانجام نشده"));
+    EXPECT_EQ(form_->GhararState(), 2);
+}
+
+TEST_F(HearFixture, CtrlF9SaysTheVoiceIsBack) {
+    EXPECT_EQ(Press(Qt::Key_F9, Qt::ControlModifier), "\t" + Texts::SoundRestored);
+}
+
+} // namespace
