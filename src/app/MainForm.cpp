@@ -4,6 +4,7 @@
 #include "Dialog.h"
 #include "FieldLink.h"
 #include "Help.h"
+#include "HelpWindow.h"
 #include "KeyState.h"
 #include "KeyboardLayout.h"
 #include "NumberWords.h"
@@ -654,7 +655,25 @@ void TfrmMain::ApplicationEvents1ShortCut(const QKeyEvent& key) {
     if (key.key() == Qt::Key_Control)
         StopSpeech();
     else if (key.key() == Qt::Key_F1)
-        ShowHelp({});
+        ShowProgramHelp();
+}
+
+// The desktop's handler for web pages shows the help page where there is
+// one; otherwise a window of the program shows it and reads it aloud.
+void TfrmMain::ShowProgramHelp() {
+    if (ShowHelp({}))
+        return;
+    const std::string path = HelpPagePath({});
+    if (!helpWindow_)
+        helpWindow_ = new THelpWindow(this);
+    if (path.empty() || !helpWindow_->Load(path)) {
+        Announce(Texts::HelpMissing, true, true);
+        return;
+    }
+    helpWindow_->show();
+    helpWindow_->activateWindow();
+    Announce(Texts::HelpCaption + QLatin1Char('~'), true, false);
+    Announce(helpWindow_->Text(), true, false);
 }
 
 // A key event is handled once, when it reaches the focused widget of this

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QButtonGroup;
+class THelpWindow;
 class QCheckBox;
 class QGroupBox;
 class QKeyEvent;
@@ -66,6 +67,8 @@ public:
     std::function<void(const QString&)> ShowError;
 
     TOrganizerDatabase& Database() { return *db_; }
+    // The help window, once F1 found no desktop handler for the help page.
+    THelpWindow* HelpWindow() const { return helpWindow_; }
     TStrMan& StrMan() { return *FStrMan; }
     TSqlCondition DiaryCondition() const;
     void RefreshFilters(const QString& condition, TRefreshTarget target);
@@ -150,6 +153,7 @@ private:
     void ApplicationEvents1Activate();
     void ApplicationEvents1Deactivate();
     void ApplicationEvents1ShortCut(const QKeyEvent& key);
+    void ShowProgramHelp();
     bool PagesChanging(int leaving);
     void PagesChange();
     void btnLastEnter(QPushButton* button);
@@ -205,6 +209,7 @@ private:
     std::unique_ptr<TOrganizerDatabase> db_;
     std::unique_ptr<TStrMan> FStrMan;
     QButtonGroup* stateButtons_ = nullptr;
+    THelpWindow* helpWindow_ = nullptr; // made on the first F1 without a desktop handler
     int currentPage_ = 0;
     bool destroyed_ = false;
     bool startAnnounced_ = false;   // the first activation said where the keyboard is

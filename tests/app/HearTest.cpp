@@ -1,6 +1,8 @@
 // What the user hears and reads in braille for the commands, columns and
 // messages of the phone book and the diary, and what is stored.
 
+#include "Help.h"
+#include "HelpWindow.h"
 #include "NumberWords.h"
 #include "PagesFixture.h"
 #include "Texts.h"
@@ -12,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -244,6 +248,27 @@ TEST_F(HearFixture, RangeKeysSayTheRangeEnd) {
     EXPECT_EQ(Shown(), only.mid(1));
     EXPECT_EQ(Press(Qt::Key_3, Qt::ControlModifier), QStringLiteral(u"\tانجام نشده"));
     EXPECT_EQ(form_->GhararState(), 2);
+}
+
+// Without a desktop handler for web pages, F1 still shows and reads the help.
+TEST_F(HearFixture, F1ShowsAndReadsTheHelpInAWindowOfTheProgram) {
+    const auto keep = OpenHelpPage;
+    OpenHelpPage = [](const std::string&) { return false; };
+    const std::filesystem::path help = home_.Path() + "Help";
+    std::filesystem::remove(help);
+    std::filesystem::create_directories(help / ExeName(false));
+    std::ofstream(help / ExeName(false) / "Index.HTM")
+        << "<html><body><h1>\xD8\xB1\xD8\xA7\xD9\x87</h1><p>F6 insert</p></body></html>";
+    const QString spoken = Press(Qt::Key_F1);
+    OpenHelpPage = keep;
+    ASSERT_NE(form_->HelpWindow(), nullptr);
+    EXPECT_TRUE(form_->HelpWindow()->isVisible());
+    EXPECT_TRUE(form_->HelpWindow()->Text().contains("F6 insert"));
+    EXPECT_TRUE(spoken.startsWith("\t" + Texts::HelpCaption + "\t")) << spoken.toStdString();
+    EXPECT_TRUE(spoken.contains("F6 insert"));
+    form_->HelpWindow()->close();
+    std::filesystem::remove_all(help);
+    EXPECT_EQ(Press(Qt::Key_F1), "\t" + Texts::HelpMissing);
 }
 
 TEST_F(HearFixture, CtrlF9SaysTheVoiceIsBack) {
