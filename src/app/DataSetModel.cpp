@@ -1,5 +1,7 @@
 #include "DataSetModel.h"
 
+#include "Spoken.h"
+
 TDataSetModel::TDataSetModel(TDataSet& dataSet, std::vector<TGridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), dataSet_(dataSet), columns_(std::move(columns)) {
     connect(&dataSet_, &TDataSet::RowsReset, this, [this] {
@@ -47,6 +49,6 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return CaptionOfColumn(section);
+        return Spoken::OnScreen(CaptionOfColumn(section));
     return section == dataSet_.RecNo() ? QStringLiteral("\u25B6") : QString();
 }

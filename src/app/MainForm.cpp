@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -36,10 +37,15 @@ using namespace Spoken;
 
 namespace {
 
-constexpr int kPhoneGridFontPixels = 16;
+constexpr QSize kStartSize(900, 640);
+constexpr QSize kSmallestSize(400, 300);
+// The window's size and text size, kept between runs beside the settings.
+constexpr const char* kWindowFile = "Window.ini";
+constexpr int kSampledRows = 200; // rows measured when columns are sized to their content
 const QColor kActiveUserColour = Qt::red;
 const QColor kDoneAppointmentColour = Qt::darkGreen;
-const QColor kPlainRowColour = Qt::black;
+const QColor kHighContrastActiveUser(255, 112, 112);
+const QColor kHighContrastDone(96, 255, 96);
 
 // The texts that are ignored entirely by Announce.
 bool IsBlankAnnouncement(const QString& text) {
@@ -61,13 +67,18 @@ QString WithSuffix(const QString& text, const QString& suffix) {
     return text.left(split) + suffix + text.mid(split) + suffix;
 }
 
-// Rows whose boolean field is true are drawn in colour, the others in black.
-void ColourRowsBy(QTableView* grid, const QString& field, const QColor& colour) {
+// Rows whose boolean field is true are drawn in colour (a lighter one on the
+// black of high contrast), the others in the grid's own text colour.
+void ColourRowsBy(QTableView* grid, const QString& field, const QColor& colour,
+                  const QColor& highContrastColour, const bool& highContrast) {
     static_cast<TDataSetModel*>(grid->model())
-        ->SetRowColour([field, colour](const TDataSet& dataSet, int recNo) {
-            const bool marked = dataSet.Value(recNo, dataSet.FieldIndex(field)).toBool();
-            return marked ? colour : kPlainRowColour;
-        });
+        ->SetRowColour(
+            [field, colour, highContrastColour, &highContrast](const TDataSet& dataSet, int recNo) {
+                const bool marked = dataSet.Value(recNo, dataSet.FieldIndex(field)).toBool();
+                if (!marked)
+                    return QColor();
+                return highContrast ? highContrastColour : colour;
+            });
 }
 
 // Browse mode enables the seven commands; edit mode enables Save and Cancel only.
@@ -115,9 +126,9 @@ void TfrmMain::BuildForm() {
     TabTel = BuildTelPage();
     TabSar = BuildSarPage();
     TabUser = BuildUserPage();
-    Pages->addTab(TabTel, Texts::TabTel);
-    Pages->addTab(TabSar, Texts::TabSar);
-    Pages->addTab(TabUser, Texts::TabUser);
+    Pages->addTab(TabTel, OnScreen(Texts::TabTel));
+    Pages->addTab(TabSar, OnScreen(Texts::TabSar));
+    Pages->addTab(TabUser, OnScreen(Texts::TabUser));
     // A page whose change the user chose to keep is shown again at once.
     connect(Pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == currentPage_)
@@ -140,7 +151,23 @@ void TfrmMain::BuildForm() {
                 else
                     ApplicationEvents1Deactivate();
             });
-    resize(900, 640);
+    setMinimumSize(kSmallestSize);
+    RestoreWindow();
+}
+
+void TfrmMain::RestoreWindow() {
+    QSettings stored(QString::fromStdString(ProgramFolder() + kWindowFile), QSettings::IniFormat);
+    resize(stored.value(QStringLiteral("Window/Size"), kStartSize).toSize());
+    const int pixels = stored.value(QStringLiteral("Window/FontPixels"), kFontPixels).toInt();
+    fontPixels_ = std::clamp(pixels, kFontPixels, kLargestFont + kFontStep);
+    if (fontPixels_ != kFontPixels)
+        ApplyFontSize();
+}
+
+void TfrmMain::SaveWindow() const {
+    QSettings stored(QString::fromStdString(ProgramFolder() + kWindowFile), QSettings::IniFormat);
+    stored.setValue(QStringLiteral("Window/Size"), size());
+    stored.setValue(QStringLiteral("Window/FontPixels"), fontPixels_);
 }
 
 QTableView* TfrmMain::BuildGrid(const QString& name, TDataSet& dataSet,
@@ -155,6 +182,9 @@ QTableView* TfrmMain::BuildGrid(const QString& name, TDataSet& dataSet,
     grid->setShowGrid(true);
     grid->setTabKeyNavigation(false);
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setResizeContentsPrecision(kSampledRows);
+    connect(model, &QAbstractItemModel::modelReset, grid,
+            [this, grid] { SizeColumnsToContent(grid); });
     SyncGridWithDataSet(grid, model);
     return grid;
 }
@@ -196,7 +226,7 @@ void TfrmMain::SyncGridWithDataSet(QTableView* grid, TDataSetModel* model) {
 TPageButtons TfrmMain::BuildButtons(QWidget* panel, const QString& suffix) {
     auto* layout = new QHBoxLayout(panel);
     auto make = [&](const QString& role, const QString& caption) {
-        auto* button = new QPushButton(caption, panel);
+        auto* button = new QPushButton(OnScreen(caption), panel);
         button->setObjectName(QStringLiteral("btn") + role + suffix);
         button->setToolTip(caption);
         layout->addWidget(button);
@@ -230,7 +260,7 @@ QLineEdit* TfrmMain::BuildEdit(QWidget* panel, const QString& name, const QStrin
     edit->setReadOnly(true);
     if (tag == kTagEnglish)
         edit->setLayoutDirection(Qt::LeftToRight);
-    static_cast<QFormLayout*>(panel->layout())->addRow(new QLabel(hint, panel), edit);
+    static_cast<QFormLayout*>(panel->layout())->addRow(new QLabel(OnScreen(hint), panel), edit);
     if (dataSet)
         new TFieldLink(*dataSet, field, edit);
     return edit;
@@ -252,7 +282,7 @@ QWidget* TfrmMain::BuildTelPage() {
                          {"AddressKar", Texts::AddressKar},
                          {"Doc", Texts::Doc}});
     QFont font(QStringLiteral("Traffic"));
-    font.setPixelSize(kPhoneGridFontPixels);
+    font.setPixelSize(kFontPixels);
     font.setBold(true);
     GridTel->setFont(font);
     layout->addWidget(GridTel, 1);
@@ -295,13 +325,13 @@ QWidget* TfrmMain::BuildSarPage() {
     EFromDate->setReadOnly(false);
     EToDate->setReadOnly(false);
     rangeLayout->addWidget(rangeForm);
-    rgGhararState = new QGroupBox(Texts::StateCaption, range);
+    rgGhararState = new QGroupBox(OnScreen(Texts::StateCaption), range);
     rgGhararState->setObjectName(QStringLiteral("rgGhararState"));
     auto* stateLayout = new QHBoxLayout(rgGhararState);
     stateButtons_ = new QButtonGroup(rgGhararState);
     const QString items[] = {Texts::StateAll, Texts::StateDone, Texts::StateNotDone};
     for (int i = 0; i < 3; ++i) {
-        auto* item = new QRadioButton(items[i], rgGhararState);
+        auto* item = new QRadioButton(OnScreen(items[i]), rgGhararState);
         stateButtons_->addButton(item, i);
         stateLayout->addWidget(item);
     }
@@ -316,7 +346,8 @@ QWidget* TfrmMain::BuildSarPage() {
                               {"DocGharar", Texts::DocGharar},
                               {"NatijehGharar", Texts::NatijehGharar},
                               {"Doc", Texts::Doc}});
-    ColourRowsBy(GridSarResid, QStringLiteral("Checked"), kDoneAppointmentColour);
+    ColourRowsBy(GridSarResid, QStringLiteral("Checked"), kDoneAppointmentColour, kHighContrastDone,
+                 highContrast_);
     layout->addWidget(GridSarResid, 1);
 
     PDetailSar = new QWidget(page);
@@ -326,7 +357,7 @@ QWidget* TfrmMain::BuildSarPage() {
     EDate = BuildEdit(PDetailSar, "EDate", Texts::Date, kTagEnglish, 10, sar, "Date");
     BuildEdit(PDetailSar, "ETime", Texts::Time, kTagEnglish, 12, sar, "Time");
     BuildEdit(PDetailSar, "ESarName", Texts::Name, kTagFarsi, 200, sar, "Name");
-    EChecked = new QCheckBox(Texts::Checked, PDetailSar);
+    EChecked = new QCheckBox(OnScreen(Texts::Checked), PDetailSar);
     EChecked->setObjectName(QStringLiteral("EChecked"));
     EChecked->setToolTip(Texts::Checked);
     EChecked->setProperty("Hint", Texts::Checked);
@@ -351,7 +382,8 @@ QWidget* TfrmMain::BuildUserPage() {
     page->setObjectName(QStringLiteral("TabUser"));
     auto* layout = new QVBoxLayout(page);
     GridUser = BuildGrid(QStringLiteral("GridUser"), db_->qUser, {{"Name", Texts::Name}});
-    ColourRowsBy(GridUser, QStringLiteral("Active"), kActiveUserColour);
+    ColourRowsBy(GridUser, QStringLiteral("Active"), kActiveUserColour, kHighContrastActiveUser,
+                 highContrast_);
     layout->addWidget(GridUser, 1);
 
     PUser = new QWidget(page);
@@ -457,6 +489,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
             return;
         }
     event->accept();
+    SaveWindow();
     PlayClosingSound();
 }
 
@@ -500,7 +533,8 @@ void TfrmMain::ApplicationEvents1Exception(const QString& message) {
 // ---------------------------------------------------------------------------
 // Speech
 
-void TfrmMain::Announce(const QString& text, bool interrupt, bool toBraille) {
+void TfrmMain::Announce(const QString& shownText, bool interrupt, bool toBraille) {
+    const QString text = ForSpeech(shownText);
     if (IsBlankAnnouncement(text))
         return;
     QString spoken = text;
@@ -526,7 +560,7 @@ void TfrmMain::StopSpeech() {
 
 void TfrmMain::EditReaderNotify(const QString& lineText, int caretPos, const QString& item) {
     if (!FStarting)
-        FStrMan->SendToDisplay(ToAnsi(lineText), caretPos);
+        FStrMan->SendToDisplay(ToAnsi(ForSpeech(lineText)), caretPos);
     if (FSkipEditEcho) {
         FSkipEditEcho = false;
         return;

@@ -49,6 +49,10 @@ struct TPageButtons {
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr int kFontPixels = 16; // the phone grid's text at start
+    static constexpr int kFontStep = 4;
+    static constexpr int kLargestFont = 50;            // Ctrl+F3 grows the text below this
+    static constexpr int kSmallestShrinkableFont = 17; // Ctrl+F4 shrinks the text above this
     // Opens (or creates) the database at databasePath; TStartupError when it
     // cannot, TTactileError when the recorded-speech database is missing.
     explicit TfrmMain(const std::string& databasePath);
@@ -57,6 +61,8 @@ public:
     // The only output path of the organizer. Text before the first "&&&" is
     // spoken, text after it goes to the braille display; "~" protects the
     // announcement from being cut off by the next interrupting one.
+    // Labels read from the screen may carry the Persian forms of yeh and kaf;
+    // they are spoken and shown in braille with the Arabic forms.
     void Announce(const QString& text, bool interrupt, bool toBraille);
     void StopSpeech();
     void EditReaderNotify(const QString& lineText, int caretPos, const QString& item);
@@ -202,7 +208,11 @@ private:
     bool DiaryRangeKey(int key, Qt::KeyboardModifiers modifiers);
     void AnnounceRangeEnd(const QString& prefix, const QString& date, bool withBraille);
     void SetHighContrast(bool on);
-    void ChangeGridFonts(int step);
+    void ScaleFonts(int step);
+    void ApplyFontSize();
+    void SizeColumnsToContent(QTableView* grid);
+    void RestoreWindow();
+    void SaveWindow() const;
     void ReloadSpeechSettings();
     void StartSettingsProgram();
 
@@ -214,6 +224,8 @@ private:
     bool destroyed_ = false;
     bool startAnnounced_ = false;   // the first activation said where the keyboard is
     bool silentPageChange_ = false; // Shift+F9 changes the page without a word
+    bool highContrast_ = false;     // Ctrl+F2: light text on black
+    int fontPixels_ = kFontPixels;  // the window's text size, Ctrl+F3 and Ctrl+F4
     bool quietEntry_ = false;       // the focus returns to a grid whose cell was just said
     bool rangeFilled_ = false;      // the range edits' own first fills are not announced
     bool restoringRange_ = false;   // a range edit shows its listed range again

@@ -12,6 +12,7 @@
 #include "Texts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDate>
@@ -27,13 +28,10 @@ using namespace Spoken;
 
 namespace {
 
-constexpr int kLargestGridFont = 50;
-constexpr int kSmallestShrinkableFont = 17;
-constexpr int kFontStep = 4;
-constexpr int kWideColumn = 730;
-constexpr int kNarrowColumn = 250;
+constexpr int kWidestColumnInCharacters = 30;
 const QColor kHighContrastText = Qt::yellow;
 const QColor kHighContrastSecondText = Qt::white;
+const QColor kHighContrastDisabledText(192, 192, 192);
 const char* const kSettingsProgram = "Sv5_Setting";
 // Yes, No and Cancel ("انصراف"): save, discard or stay with a pending change.
 constexpr std::uint16_t kButtonsYesNoCancel = kButtonsYesNo | 0x8;
@@ -539,37 +537,64 @@ bool TfrmMain::DiaryRangeKey(int key, Qt::KeyboardModifiers modifiers) {
     return true;
 }
 
+// High contrast: light text on black for the whole window, disabled text a
+// light grey; the grids' text is yellow the first time, white after that.
 void TfrmMain::SetHighContrast(bool on) {
+    const QPalette standard = QApplication::palette();
+    highContrast_ = on;
+    if (!on) {
+        setPalette(standard);
+        for (QTableView* grid : {GridTel, GridSarResid, GridUser}) {
+            QPalette colours = standard;
+            colours.setColor(QPalette::Base, standard.color(QPalette::Button));
+            colours.setColor(QPalette::Text, standard.color(QPalette::ButtonText));
+            grid->setPalette(colours);
+        }
+        return;
+    }
     const bool defaultText =
-        GridTel->palette().color(QPalette::Text) == palette().color(QPalette::ButtonText);
-    for (QTableView* grid : {GridTel, GridSarResid, GridUser}) {
-        QPalette colours = grid->palette();
-        colours.setColor(QPalette::Base, on ? Qt::black : palette().color(QPalette::Button));
-        colours.setColor(QPalette::Text, !on           ? palette().color(QPalette::ButtonText)
-                                         : defaultText ? kHighContrastText
-                                                       : kHighContrastSecondText);
+        GridTel->palette().color(QPalette::Text) == standard.color(QPalette::ButtonText);
+    const QColor text = defaultText ? kHighContrastText : kHighContrastSecondText;
+    QPalette colours = standard;
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button})
+        colours.setColor(role, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                      QPalette::Highlight, QPalette::ToolTipText})
+        colours.setColor(role, text);
+    colours.setColor(QPalette::HighlightedText, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colours.setColor(QPalette::Disabled, role, kHighContrastDisabledText);
+    setPalette(colours);
+    for (QTableView* grid : {GridTel, GridSarResid, GridUser})
         grid->setPalette(colours);
+}
+
+// Larger (step > 0) or smaller text for the whole window, within bounds;
+// the columns follow their content.
+void TfrmMain::ScaleFonts(int step) {
+    const bool change =
+        step > 0 ? fontPixels_ < kLargestFont : fontPixels_ > kSmallestShrinkableFont;
+    if (change) {
+        fontPixels_ += step;
+        ApplyFontSize();
     }
 }
 
-// Larger (step > 0) or smaller grid fonts; the diary grid follows the phone grid.
-void TfrmMain::ChangeGridFonts(int step) {
+void TfrmMain::ApplyFontSize() {
+    QFont font = Pages->font();
+    font.setPixelSize(fontPixels_);
+    Pages->setFont(font);
     QFont phone = GridTel->font();
-    const int size = phone.pixelSize();
-    const bool change = step > 0 ? size < kLargestGridFont : size > kSmallestShrinkableFont;
-    if (change) {
-        phone.setPixelSize(size + step);
-        GridTel->setFont(phone);
-        QFont diary = GridSarResid->font();
-        diary.setPixelSize(phone.pixelSize() + step);
-        GridSarResid->setFont(diary);
-        QFont users = GridUser->font();
-        users.setPixelSize(std::max(users.pixelSize(), 1) + step);
-        GridUser->setFont(users);
-    }
-    if (step > 0 ? change : !change)
-        for (int column = 0; column < GridTel->model()->columnCount(); ++column)
-            GridTel->setColumnWidth(column, step > 0 ? kWideColumn : kNarrowColumn);
+    phone.setPixelSize(fontPixels_);
+    GridTel->setFont(phone);
+    for (QTableView* grid : {GridTel, GridSarResid, GridUser})
+        SizeColumnsToContent(grid);
+}
+
+// Columns as wide as what they show, up to a width that leaves room for others.
+void TfrmMain::SizeColumnsToContent(QTableView* grid) {
+    grid->horizontalHeader()->setMaximumSectionSize(fontPixels_ * kWidestColumnInCharacters);
+    grid->resizeColumnsToContents();
 }
 
 void TfrmMain::ReloadSpeechSettings() {
@@ -608,11 +633,11 @@ bool TfrmMain::FormKeyDown(const QKeyEvent& key) {
         break;
     case Qt::Key_F3:
         if (ctrl)
-            ChangeGridFonts(kFontStep);
+            ScaleFonts(kFontStep);
         break;
     case Qt::Key_F4:
         if (ctrl)
-            ChangeGridFonts(-kFontStep);
+            ScaleFonts(-kFontStep);
         break;
     case Qt::Key_F6:
         if (plain)

@@ -35,4 +35,14 @@ inline bool HasNothingToSay(const QString& text) {
     return true;
 }
 
+// Labels are shown with the Persian letter forms of yeh and kaf ("ی", "ک");
+// the texts the program speaks, shows in braille and stores keep the Arabic
+// forms ("ي", "ك") that the code page of the speech path holds.
+inline QString OnScreen(QString text) {
+    return text.replace(QChar(0x064A), QChar(0x06CC)).replace(QChar(0x0643), QChar(0x06A9));
+}
+inline QString ForSpeech(QString text) {
+    return text.replace(QChar(0x06CC), QChar(0x064A)).replace(QChar(0x06A9), QChar(0x0643));
+}
+
 } // namespace Spoken

@@ -156,7 +156,8 @@ TEST_F(HearFixture, F9SaysThePageThenItsCell) {
         const QString spoken = Press(Qt::Key_F9);
         const int next = (page + 1) % 3;
         EXPECT_EQ(form_->Pages->currentIndex(), next);
-        EXPECT_TRUE(spoken.startsWith("\t" + form_->Pages->tabText(next) + "\t" + cells[next]))
+        const QString pages[] = {Texts::TabTel, Texts::TabSar, Texts::TabUser};
+        EXPECT_TRUE(spoken.startsWith("\t" + pages[next] + "\t" + cells[next]))
             << spoken.toStdString();
     }
 }
