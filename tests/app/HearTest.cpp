@@ -108,7 +108,9 @@ TEST_F(HearFixture, SortingSaysTheNewOrder) {
               QStringLiteral(u"\tنام ") + Texts::SortDescending);
     EXPECT_EQ(Press(Qt::Key_Down, Qt::ControlModifier),
               QStringLiteral(u"\tنام ") + Texts::SortAscending);
+    EXPECT_EQ(Shown(), QStringLiteral(u"نام ") + Texts::SortAscending);
     EXPECT_EQ(Press(Qt::Key_Right, Qt::ControlModifier), "\t" + Texts::SortRemoved);
+    EXPECT_EQ(Shown(), Texts::SortRemoved);
 }
 
 // Each command says its button's caption, protected, before what follows it.
