@@ -3,6 +3,7 @@
 
 #include "Help.h"
 #include "HelpWindow.h"
+#include "KeyboardLayout.h"
 #include "NumberWords.h"
 #include "PagesFixture.h"
 #include "Texts.h"
@@ -111,6 +112,9 @@ TEST_F(HearFixture, SortingSaysTheNewOrder) {
     EXPECT_EQ(Shown(), QStringLiteral(u"نام ") + Texts::SortAscending);
     EXPECT_EQ(Press(Qt::Key_Right, Qt::ControlModifier), "\t" + Texts::SortRemoved);
     EXPECT_EQ(Shown(), Texts::SortRemoved);
+    form_->Announce("a long text", true, false); // a sort cuts what was being said
+    QTest::keyClick(form_->GridTel, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(Spoken(), "\t" + Texts::SortRemoved);
 }
 
 // Each command says its button's caption, protected, before what follows it.
@@ -272,6 +276,21 @@ TEST_F(HearFixture, F1ShowsAndReadsTheHelpInAWindowOfTheProgram) {
     form_->HelpWindow()->close();
     std::filesystem::remove_all(help);
     EXPECT_EQ(Press(Qt::Key_F1), "\t" + Texts::HelpMissing);
+}
+
+// Each detail edit chooses the keyboard layout of what it holds: a phone
+// number is typed in digits, a name in Persian letters.
+TEST_F(HearFixture, DetailEditsChooseTheirKeyboardLayout) {
+    Press(Qt::Key_F6);
+    QLineEdit* phone = form_->PDetailTel->findChild<QLineEdit*>("ETelManzel");
+    phone->setFocus();
+    EXPECT_EQ(KeyboardLayoutKind(), kLayoutEnglish);
+    QTest::keyClicks(phone, "021");
+    EXPECT_EQ(phone->text(), "021");
+    form_->EName->setFocus();
+    EXPECT_EQ(KeyboardLayoutKind(), kLayoutFarsi);
+    QTest::keyClicks(form_->EName, "sara");
+    EXPECT_EQ(form_->EName->text(), QStringLiteral(u"سشقش"));
 }
 
 TEST_F(HearFixture, CtrlF9SaysTheVoiceIsBack) {
