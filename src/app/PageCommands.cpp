@@ -299,6 +299,8 @@ void TfrmMain::EDateChange() {
         announcement += WordsOf(YearToWords(year, kYearFrom1300, kJoiner)) + QLatin1Char(' ');
     if (IsHoliday(EDate->text()))
         announcement.prepend(Texts::HolidayPrefix);
+    if (DateEdit->ValueReplaced())
+        announcement.prepend(Texts::DateCorrected);
     Announce(announcement, true, true);
 }
 

@@ -78,6 +78,7 @@ inline const QString FolderUnusable = QStringLiteral(u"پوشه برنامه آ�
 inline const QString VoiceMissing = QStringLiteral(u"فايل صداي گوينده پيدا نشد");
 inline const QString HelpCaption = QStringLiteral(u"راهنما");
 inline const QString HelpMissing = QStringLiteral(u"راهنما پيدا نشد");
+inline const QString DateCorrected = QStringLiteral(u"تاريخ نادرست بود و اصلاح شد ");
 inline const QString SoundRestored = QStringLiteral(u"صدا بازيابي شد");
 inline const QString MonthSuffix = QStringLiteral(u" ماه");
 inline const QString RangeFrom = QStringLiteral(u"از ");

@@ -64,7 +64,10 @@ int MonthOf(const AnsiString& text) {
 }
 
 // The month and day corrections, in their order; Caret moves with them.
-void CorrectMonth(AnsiString& t, int& caret) {
+// Each returns true when it replaced a typed value by another one (a month of
+// 13 becoming 12), not merely completed it (a month typed as 5 becoming 05).
+bool CorrectMonth(AnsiString& t, int& caret) {
+    bool replaced = false;
     if (t[kMonthFirst] >= '2' && t[kMonthFirst] <= '9') {
         t[kMonthSecond] = t[kMonthFirst];
         t[kMonthFirst] = '0';
@@ -75,16 +78,21 @@ void CorrectMonth(AnsiString& t, int& caret) {
         caret += 1;
     }
     if (t[kMonthFirst] == '1' && !(t[kMonthSecond] >= '0' && t[kMonthSecond] <= '2') &&
-        t[kMonthSecond] != kBlank)
+        t[kMonthSecond] != kBlank) {
         t[kMonthSecond] = '2';
+        replaced = true;
+    }
     if ((t[kMonthFirst] == '0' || t[kMonthFirst] == kBlank) && t[kMonthSecond] == '0') {
         t[kMonthFirst] = '0';
         t[kMonthSecond] = '1';
         caret += 1;
+        replaced = true;
     }
+    return replaced;
 }
 
-void CorrectDay(AnsiString& t, int& caret) {
+bool CorrectDay(AnsiString& t, int& caret) {
+    bool replaced = false;
     if (t[kDayFirst] >= '4' && t[kDayFirst] <= '9') {
         t[kDaySecond] = t[kDayFirst];
         t[kDayFirst] = '0';
@@ -98,6 +106,7 @@ void CorrectDay(AnsiString& t, int& caret) {
         t[kDayFirst] = '0';
         t[kDaySecond] = '1';
         caret += 1;
+        replaced = true;
     }
     if (t[kDayFirst] == '3' && t[kDaySecond] != '0' && t[kDaySecond] != '1' &&
         t[kDaySecond] != kBlank) {
@@ -108,7 +117,9 @@ void CorrectDay(AnsiString& t, int& caret) {
         } else {
             t[kDaySecond] = month <= kLastLongMonth ? '1' : '0';
         }
+        replaced = true;
     }
+    return replaced;
 }
 
 } // namespace
@@ -282,11 +293,13 @@ void TDateControl::EditChange() {
 void TDateControl::CorrectText() {
     AnsiString text = FEdit.Text();
     int caret = FEdit.SelStart();
+    FValueReplaced = false;
     if (text.empty())
         text = kTemplate;
     else if (text.size() == static_cast<size_t>(kLength)) {
-        CorrectMonth(text, caret);
-        CorrectDay(text, caret);
+        const bool month = CorrectMonth(text, caret);
+        const bool day = CorrectDay(text, caret);
+        FValueReplaced = month || day;
     }
     if (text == FEdit.Text())
         return;

@@ -111,6 +111,9 @@ public:
     AnsiString DefaultText();
 
     std::uint8_t Flags() const { return FFlags; }
+    // True when the last change's corrections replaced a typed month or day by
+    // another value (13 by 12, 00 by 01, 35 by 31), so that the user can be told.
+    bool ValueReplaced() const { return FValueReplaced; }
     TDateEdit& Edit() const { return FEdit; }
 
 private:
@@ -129,6 +132,7 @@ private:
     std::uint8_t FFlags;
     AnsiString FDefaultText;
     bool FCorrecting = false; // the change rules are writing the text back
+    bool FValueReplaced = false;
 
     TNotifyEvent FOldChange;
     TKeyPressEvent FOldKeyPress;

@@ -240,6 +240,16 @@ TEST_F(HearFixture, TypingADateSaysWhatItHoldsSoFar) {
     }
     EXPECT_EQ(Press(Qt::Key_Return, Qt::ControlModifier),
               QStringLiteral(u"\tتعطيل  عيد نوروز و شهادت حضرت علي"));
+    // A month of 13 becomes 12: the user is told the date was mended.
+    form_->EDate->setText("____/__/__");
+    form_->EDate->setCursorPosition(0);
+    QTest::keyClicks(form_->EDate, "140413");
+    EXPECT_EQ(form_->EDate->text(), "1404/12/__");
+    EXPECT_TRUE(Spoken().section('\t', -1).startsWith(Texts::DateCorrected))
+        << Spoken().toStdString();
+    form_->StrMan().Stop();
+    QTest::keyClicks(form_->EDate, "4");
+    EXPECT_FALSE(Spoken().contains(Texts::DateCorrected));
 }
 
 TEST_F(HearFixture, RangeKeysSayTheRangeEnd) {

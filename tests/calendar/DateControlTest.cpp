@@ -71,16 +71,18 @@ TEST_F(DateControlTest, ImpossibleMonthAndDayDigitsAreCorrected) {
         const char* typed; // after an emptied field
         const char* text;
         int caret;
+        bool replaced; // the last digit's value was replaced, not just completed
     };
     const Case cases[] = {
-        {"13905", "1390/05/__", 8},
-        {"139000", "1390/01/__", 8},
-        {"139013", "1390/12/__", 7},
-        {"1390124", "1390/12/04", 10},
-        {"13900835", "1390/08/30", 10},
-        {"13900235", "1390/02/31", 10},
-        {"13900200", "1390/02/01", 10},
-        {"13900931", "1390/09/31", 10}, // 31 is still possible as typed; the 1-6 rule is on 3x
+        {"13905", "1390/05/__", 8, false},
+        {"139000", "1390/01/__", 8, true},
+        {"139013", "1390/12/__", 7, true},
+        {"1390124", "1390/12/04", 10, false},
+        {"13900835", "1390/08/30", 10, true},
+        {"13900235", "1390/02/31", 10, true},
+        {"13900200", "1390/02/01", 10, true},
+        {"13900931", "1390/09/31", 10,
+         false}, // 31 is still possible as typed; the 1-6 rule is on 3x
     };
     for (const Case& c : cases) {
         FakeEdit edit;
@@ -88,6 +90,7 @@ TEST_F(DateControlTest, ImpossibleMonthAndDayDigitsAreCorrected) {
         edit.Digits(c.typed);
         EXPECT_EQ(edit.Text(), c.text) << c.typed;
         EXPECT_EQ(edit.SelStart(), c.caret) << c.typed;
+        EXPECT_EQ(control.ValueReplaced(), c.replaced) << c.typed;
     }
 }
 
