@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include "Spoken.h"
 #include "StrMan.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ QStyle::StandardPixmap PixmapOf(TDialogIcon icon) {
 
 TfrmDialog::TfrmDialog(const QString& message, const QString& caption, TStrMan* strMan, int flags,
                        TDialogIcon icon, std::uint16_t buttons, QWidget* parent)
-    : QDialog(parent), FStrMan(strMan), message_(message) {
+    : QDialog(parent), FStrMan(strMan), message_(message), caption_(caption) {
     setObjectName(QStringLiteral("frmDialog"));
     setFixedSize(kFormWidth, kFormHeight);
     // The form stays on top whether or not the flag asks for it.
@@ -51,7 +52,7 @@ TfrmDialog::TfrmDialog(const QString& message, const QString& caption, TStrMan* 
         picture->setGeometry(kIconRect);
         picture->setPixmap(style()->standardIcon(PixmapOf(icon)).pixmap(kIconRect.size()));
     }
-    LCaption = new QLabel(message, this);
+    LCaption = new QLabel(Spoken::OnScreen(message), this);
     LCaption->setObjectName(QStringLiteral("LCaption"));
     LCaption->setGeometry(kCaptionRect);
     LCaption->setAlignment(Qt::AlignCenter);
@@ -64,7 +65,7 @@ TfrmDialog::TfrmDialog(const QString& message, const QString& caption, TStrMan* 
     const auto kinds = DialogButtons(buttons);
     const auto places = LayoutDialogButtons(kFormWidth, static_cast<int>(kinds.size()));
     for (size_t i = 0; i < kinds.size(); ++i) {
-        auto* button = new QPushButton(kinds[i].Caption, this);
+        auto* button = new QPushButton(Spoken::OnScreen(kinds[i].Caption), this);
         // Positions are counted from the left edge whatever the reading order.
         button->setGeometry(QStyle::visualRect(
             layoutDirection(), rect(),
@@ -77,19 +78,18 @@ TfrmDialog::TfrmDialog(const QString& message, const QString& caption, TStrMan* 
         button->installEventFilter(this);
         Buttons.push_back(button);
     }
-    setWindowTitle(caption);
+    setWindowTitle(Spoken::OnScreen(caption));
     SayCaptionAndMessage();
 }
 
 void TfrmDialog::SayCaptionAndMessage() {
-    Say(FStrMan, ToAnsi(windowTitle() + QLatin1Char(' ') + message_ + QLatin1Char('~')), true,
-        true);
+    Say(FStrMan, ToAnsi(caption_ + QLatin1Char(' ') + message_ + QLatin1Char('~')), true, true);
 }
 
 bool TfrmDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn && !closing_)
         if (auto* button = qobject_cast<QPushButton*>(watched))
-            Say(FStrMan, ToAnsi(button->text()), true, true);
+            Say(FStrMan, ToAnsi(Spoken::ForSpeech(button->text())), true, true);
     return QDialog::eventFilter(watched, event);
 }
 

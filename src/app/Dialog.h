@@ -17,6 +17,9 @@ public:
     TfrmDialog(const QString& message, const QString& caption, TStrMan* strMan, int flags,
                TDialogIcon icon, std::uint16_t buttons, QWidget* parent = nullptr);
 
+    // The message as it is spoken; the label shows it with the Persian
+    // forms of yeh and kaf.
+    const QString& Message() const { return message_; }
     QLabel* LCaption = nullptr;
     std::vector<QPushButton*> Buttons;
 
@@ -30,6 +33,7 @@ private:
 
     TStrMan* FStrMan;
     QString message_;
+    QString caption_;
     bool closing_ = false; // nothing more is said once a button or Escape ended it
 };
 

@@ -2,6 +2,7 @@
 
 #include "StrMan.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -55,6 +56,26 @@ TEST_F(TalkingDialogForm, SaysCaptionAndMessageAndRepeatsThemOnCtrlR) {
                       TDialogIcon::Error, kButtonsOk);
     EXPECT_EQ(heard, QStringLiteral(u"\tخطا پيام"));
     EXPECT_EQ(strMan_.SpokenText, ""); // closing stops the speech
+}
+
+// The screen shows the Persian forms of yeh and kaf; speech keeps its own.
+TEST_F(TalkingDialogForm, ShowsPersianLettersAndSpeaksItsOwn) {
+    QString shown, title, button, heard;
+    AnswerNextDialog([&](TfrmDialog& dialog) {
+        shown = dialog.LCaption->text();
+        title = dialog.windowTitle();
+        button = dialog.Buttons[0]->text();
+        QApplication::setActiveWindow(&dialog);
+        strMan_.Stop();
+        dialog.Buttons[1]->setFocus();
+        heard = FromAnsi(strMan_.SpokenText);
+        dialog.Buttons[0]->click();
+    });
+    ShowTalkingDialog(QStringLiteral(u"ركوردي"), QStringLiteral(u"هشدار"), &strMan_,
+                      kDialogRightToLeft, TDialogIcon::Question, kButtonsYesNo);
+    EXPECT_EQ(shown, QStringLiteral(u"رکوردی"));
+    EXPECT_EQ(button, QStringLiteral(u"بله"));
+    EXPECT_EQ(heard, QStringLiteral(u"\tخير"));
 }
 
 } // namespace

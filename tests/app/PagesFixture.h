@@ -60,7 +60,7 @@ protected:
     void Answer(int result) {
         OnTalkingDialogShown = [this, result](TfrmDialog& dialog) {
             QTimer::singleShot(0, &dialog, [this, &dialog, result] {
-                dialogMessage_ = dialog.LCaption->text();
+                dialogMessage_ = dialog.Message();
                 ++dialogCount_;
                 static_cast<QDialog&>(dialog).done(result);
             });

@@ -3,6 +3,7 @@
 #include "Dialog.h"
 #include "OrganizerDatabase.h"
 #include "SingleInstance.h"
+#include "Spoken.h"
 #include "StartFailure.h"
 #include "StrMan.h"
 #include "TempHome.h"
@@ -137,7 +138,7 @@ TEST(StartFailure, IsToldInFarsiThroughTheTalkingDialog) {
             };
             ShowStartFailure(error, &strMan);
             OnTalkingDialogShown = nullptr;
-            EXPECT_EQ(shown, c.message);
+            EXPECT_EQ(shown, Spoken::OnScreen(c.message)); // the Persian forms on screen
             EXPECT_TRUE(spoken.contains(Texts::ErrorCaption + " " + c.message.section('\n', 0, 0)))
                 << spoken.toStdString();
         }
