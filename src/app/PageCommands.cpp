@@ -536,9 +536,10 @@ bool TfrmMain::FormKeyDown(const QKeyEvent& key) {
         break;
     case Qt::Key_B:
     case Qt::Key_R:
-        if (modifiers == Qt::AltModifier)
-            key.key() == Qt::Key_B ? MakeBackup() : ShowBackupList();
-        break;
+        if (modifiers != Qt::AltModifier)
+            break;
+        key.key() == Qt::Key_B ? MakeBackup() : ShowBackupList();
+        return true; // an edit must not type the letter as well
     case Qt::Key_P:
         if ((ctrl || ctrlAlt) && page == kPhonePage)
             ctrl ? PrintCurrentRecord() : PrintPhoneBook();
