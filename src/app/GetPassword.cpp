@@ -5,9 +5,7 @@
 #include "Texts.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,10 +13,8 @@
 
 TfrmGetPassword::TfrmGetPassword(const QString& userName, const QString& storedHash, Speaker say,
                                  QWidget* parent)
-    : QDialog(parent), storedHash_(storedHash), say_(std::move(say)) {
-    setObjectName(QStringLiteral("frmGetPassword"));
-    setWindowTitle(Texts::PasswordCaption);
-    setLayoutDirection(Qt::RightToLeft);
+    : TTalkingForm(QStringLiteral("frmGetPassword"), Texts::PasswordCaption, say, parent),
+      storedHash_(storedHash), say_(std::move(say)) {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     ComboBox1 = new QComboBox(this);
@@ -32,30 +28,14 @@ TfrmGetPassword::TfrmGetPassword(const QString& userName, const QString& storedH
     txtPassword->setToolTip(Texts::PasswordCaption);
     form->addRow(new QLabel(Texts::PasswordLabel, this), txtPassword);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    btnOK = new QPushButton(Texts::BtnConfirm, this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    AddButtons(layout, btnOK, btnCancel);
     btnOK->setEnabled(false);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(Texts::BtnCancel, this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(txtPassword, &QLineEdit::textChanged, this, [this] { txtPasswordChange(); });
-    btnOK->installEventFilter(this);
-    btnCancel->installEventFilter(this);
 }
 
 QString TfrmGetPassword::Password() const {
     return result() == QDialog::Accepted ? txtPassword->text() : QString();
-}
-
-void TfrmGetPassword::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    FormActivate();
 }
 
 void TfrmGetPassword::FormActivate() {
@@ -67,11 +47,4 @@ void TfrmGetPassword::FormActivate() {
 // Checked on every change: the dialog can end with OK only with the right text.
 void TfrmGetPassword::txtPasswordChange() {
     btnOK->setEnabled(VerifyPassword(txtPassword->text(), storedHash_));
-}
-
-bool TfrmGetPassword::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn)
-        if (auto* button = qobject_cast<QPushButton*>(watched))
-            say_(button->text());
-    return QDialog::eventFilter(watched, event);
 }

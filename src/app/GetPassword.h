@@ -3,18 +3,15 @@
 // edited, deleted or activated, that person's password must be typed. OK is
 // enabled exactly while the typed text is the stored password.
 
-#include <QDialog>
-#include <functional>
+#include "TalkingForm.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-class TfrmGetPassword : public QDialog {
+class TfrmGetPassword : public TTalkingForm {
     Q_OBJECT
 public:
-    using Speaker = std::function<void(const QString&)>;
-
     // userName is shown, storedHash is what the typed text is checked against;
     // say speaks a text, interrupting.
     TfrmGetPassword(const QString& userName, const QString& storedHash, Speaker say,
@@ -29,11 +26,9 @@ public:
     QPushButton* btnCancel = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormActivate() override;
 
 private:
-    void FormActivate();
     void txtPasswordChange();
 
     QString storedHash_;

@@ -3,13 +3,13 @@
 // by its date and time as it is selected. Enter or OK chooses the selected
 // archive for restoring; the list itself changes no file.
 
-#include <QDialog>
+#include "TalkingForm.h"
 
 class QListWidget;
 class QPushButton;
 class TfrmMain;
 
-class TfrmRestor : public QDialog {
+class TfrmRestor : public TTalkingForm {
     Q_OBJECT
 public:
     // Lists the archives "Org*.Zip" (any case) of folder.
@@ -23,7 +23,7 @@ public:
     QPushButton* BitBtn2 = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormActivate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 

@@ -121,10 +121,11 @@ void TfrmMain::ApplySearch(int kind, const QString& text) {
 // ---------------------------------------------------------------------------
 // The dialog
 
-TfrmSearch::TfrmSearch(TfrmMain& main) : QDialog(&main), main_(main) {
-    setObjectName(QStringLiteral("frmSearch"));
-    setWindowTitle(Texts::SearchCaption);
-    setLayoutDirection(Qt::RightToLeft);
+TfrmSearch::TfrmSearch(TfrmMain& main)
+    : TTalkingForm(
+          QStringLiteral("frmSearch"), Texts::SearchCaption,
+          [&main](const QString& text) { main.Announce(text, true, true); }, &main),
+      main_(main) {
     auto* layout = new QVBoxLayout(this);
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(Texts::SearchLabel, this));
@@ -149,27 +150,11 @@ TfrmSearch::TfrmSearch(TfrmMain& main) : QDialog(&main), main_(main) {
     rgSearchItems->button(main_.FSearchKind)->setChecked(true);
     layout->addWidget(rgSearch);
 
-    auto* buttons = new QHBoxLayout;
-    btnOK = new QPushButton(Texts::BtnConfirm, this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(Texts::BtnCancel, this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    for (QWidget* child : {static_cast<QWidget*>(txtSearch), static_cast<QWidget*>(btnOK),
-                           static_cast<QWidget*>(btnCancel)})
-        child->installEventFilter(this);
+    AddButtons(layout, btnOK, btnCancel);
+    txtSearch->installEventFilter(this);
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(rgSearchItems, &QButtonGroup::idClicked, this,
             [this](int item) { rgSearchClick(item); });
-}
-
-void TfrmSearch::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    FormActivate();
 }
 
 void TfrmSearch::FormActivate() {
@@ -193,10 +178,7 @@ void TfrmSearch::btnOKClick() {
 // The dialog sees its controls' keys first: Ctrl+1, Ctrl+2 and Ctrl+3 choose
 // the kind of search, and the search text is typed in Farsi.
 bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusIn) {
-        if (auto* button = qobject_cast<QPushButton*>(watched))
-            main_.Announce(button->text(), true, true);
-    } else if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const int item = key->key() - Qt::Key_1;
         if (key->modifiers() == Qt::ControlModifier && item >= kSearchName && item <= kSearchAll) {
@@ -207,5 +189,5 @@ bool TfrmSearch::eventFilter(QObject* watched, QEvent* event) {
         if (watched == txtSearch && main_.TypeFarsi(txtSearch, *key))
             return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return TTalkingForm::eventFilter(watched, event);
 }

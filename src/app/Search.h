@@ -3,7 +3,8 @@
 // text found in the name, in the grid's current column or in any text column.
 // The text is never part of a statement: it is bound as the parameter :Search.
 
-#include <QDialog>
+#include "TalkingForm.h"
+
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -30,7 +31,7 @@ QString SearchCondition(int kind, const QString& currentField, const QStringList
 // The text columns of table that a search may look into (never the password).
 QStringList SearchableFields(const QSqlDatabase& connection, const QString& table);
 
-class TfrmSearch : public QDialog {
+class TfrmSearch : public TTalkingForm {
     Q_OBJECT
 public:
     explicit TfrmSearch(TfrmMain& main);
@@ -42,11 +43,10 @@ public:
     QButtonGroup* rgSearchItems = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormActivate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormActivate();
     void rgSearchClick(int item);
     void btnOKClick();
 
