@@ -4,6 +4,7 @@
 #include "BackupArchive.h"
 #include "Calendar.h"
 #include "CommandTexts.h"
+#include "Passwords.h"
 #include "Restor.h"
 #include "Spoken.h"
 #include "Texts.h"
@@ -165,14 +166,13 @@ TEST_F(BackupFixture, APendingRecordIsSavedFirstOnlyWhenTheUserAgrees) {
 }
 
 TEST_F(BackupFixture, AltRPutsTheChosenArchiveBackAndKeepsACopyOfTheCurrentData) {
+    // An archive from before passwords were hashed, with a second user active.
+    QSqlQuery(form_->Database().CnMain)
+        .exec("INSERT INTO PrivUser (Name, Password, Active, Def) VALUES ('Ali', 'a', 1, 0)");
     Press(Qt::Key_B, Qt::AltModifier);
     ASSERT_EQ(Archives().size(), 1);
     QSqlQuery(form_->Database().CnMain)
         .exec("INSERT INTO PrivTel (UserID, Name) VALUES (1, 'Later'), (1, 'Later too')");
-    // The restored file had a second user active: no one's records show
-    // without a password after it is put back.
-    QSqlQuery(form_->Database().CnMain)
-        .exec("INSERT INTO PrivUser (Name, Password, Active, Def) VALUES ('Ali', 'a', 1, 0)");
 
     QString listed;
     AnswerModal([&listed](QDialog& dialog) {
@@ -189,11 +189,29 @@ TEST_F(BackupFixture, AltRPutsTheChosenArchiveBackAndKeepsACopyOfTheCurrentData)
         << said.toStdString();
     EXPECT_EQ(form_->Database().qTel.RecordCount(), 2);
     EXPECT_EQ(Count("SELECT Count(*) FROM PrivTel"), 2);
+    // No one's records show without their password, and no password stays in clear.
     EXPECT_EQ(Count("SELECT Count(*) FROM PrivUser WHERE Active = 1"), 1);
+    QSqlQuery stored(form_->Database().CnMain);
+    stored.exec("SELECT Password FROM PrivUser WHERE Name = 'Ali'");
+    ASSERT_TRUE(stored.next());
+    EXPECT_TRUE(VerifyPassword("a", stored.value(0).toString()));
     QStringList copies = Archives();
     copies.removeAll(listed);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(CountInArchive(copies[0], "SELECT Count(*) FROM PrivTel"), 4);
+}
+
+TEST_F(BackupFixture, EscapeInTheListRestoresNothing) {
+    Press(Qt::Key_B, Qt::AltModifier);
+    QSqlQuery(form_->Database().CnMain).exec("INSERT INTO PrivTel (UserID, Name) VALUES (1, 'x')");
+    AnswerModal([](QDialog& dialog) {
+        auto& list = static_cast<TfrmRestor&>(dialog);
+        QTest::keyClick(list.FileListBox1, Qt::Key_Down);
+        QTest::keyClick(list.FileListBox1, Qt::Key_Escape);
+    });
+    Press(Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(messages_, QStringList{Texts::BackupDone});
+    EXPECT_EQ(Count("SELECT Count(*) FROM PrivTel"), 3);
 }
 
 TEST_F(BackupFixture, RestoringIsCancelledByNo) {
@@ -274,6 +292,26 @@ TEST(CheckArchive, AnOversizedFileIsRefusedUnread) {
     ASSERT_GT(central, 0);
     qToLittleEndian(huge, zip.data() + central + 24);
     EXPECT_EQ(CheckArchiveBytes(zip).Problem, TArchiveProblem::TooLarge);
+}
+
+// A stored file whose bytes no longer match its checksum is refused as unreadable,
+// whatever the bytes look like.
+TEST(CheckArchive, AChecksumMismatchIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("crc.zip");
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE, &error);
+    const QByteArray text(4000, 'x');
+    const zip_int64_t index =
+        zip_file_add(archive, "Database/Pravate.db",
+                     zip_source_buffer(archive, text.constData(), text.size(), 0), 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    QByteArray zip = ReadFile(path);
+    const qsizetype at = zip.indexOf(QByteArray(100, 'x'));
+    ASSERT_GT(at, 0);
+    zip[at + 50] = 'y';
+    EXPECT_EQ(CheckArchiveBytes(zip).Problem, TArchiveProblem::Unreadable);
     EXPECT_NE(CheckArchiveBytes(QByteArray()).Problem, TArchiveProblem::None);
 }
 

@@ -118,7 +118,8 @@ TEST_F(UsersFixture, APasswordAndADifferentRepetitionAreNotSaved) {
     Press(Qt::Key_F2);
     EXPECT_EQ(messages_, QStringList{Texts::PasswordMismatch});
     EXPECT_TRUE(Users().Editing());
-    Press(Qt::Key_Escape);
+    EXPECT_TRUE(Press(Qt::Key_Escape).contains(Texts::BtnCancel));
+    EXPECT_FALSE(Users().Editing());
     EXPECT_EQ(StoredPassword("Sara"), "<none>");
 }
 
