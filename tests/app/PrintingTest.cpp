@@ -156,6 +156,13 @@ TEST_F(PrintingFixture, CtrlAltPPrintsTheListedContacts) {
     EXPECT_TRUE(text.contains("2\nAli\n0935"));
     EXPECT_FALSE(text.contains("Reza"));
     EXPECT_TRUE(said_.contains(Texts::SavedAs));
+    // Two blocks fit on one A4 page.
+    QProcess pdfinfo;
+    pdfinfo.start("pdfinfo", {home_.path() + "/Documents/" + Pdfs()[0]});
+    ASSERT_TRUE(pdfinfo.waitForFinished());
+    const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages: +1\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains("(A4)")) << info.toStdString();
 }
 
 } // namespace

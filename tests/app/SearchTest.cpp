@@ -61,6 +61,7 @@ TEST_F(SearchFixture, QuotesWildcardsAndSqlAreFoundLiterally) {
         {"a_b", kSearchName, 1},
         {"a_b", kSearchAll, 2},
         {"friend", kSearchAll, 1},
+        {"4", kSearchAll, 0}, // the fourth row's number is not text
         {"x') Or (1=1", kSearchName, 0},
         {"'; DROP TABLE PrivTel; --", kSearchAll, 0},
     };
