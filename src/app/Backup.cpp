@@ -14,8 +14,8 @@
 #include "Texts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <filesystem>
@@ -40,14 +40,12 @@ int CountRows(const QSqlDatabase& connection, const QString& table) {
     return query.value(0).toInt();
 }
 
-// The restored file is written beside the database first, so that putting it
-// in place is one rename on the same file system.
-void WriteWholeFile(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
-        !file.flush())
+// The file is replaced whole or not at all: the new content is written and
+// synced beside it and then renamed over it.
+void ReplaceFile(const std::string& path, const QByteArray& data) {
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw TBackupError("the restored database cannot be written");
-    file.close();
 }
 
 QString ProblemText(TArchiveProblem problem) {
@@ -132,23 +130,18 @@ bool TfrmMain::RestoreBackup(const QString& archive) {
     }
     Announce(Texts::PleaseWait, true, true);
     const std::string path = db_->Path();
-    const QString incoming = QString::fromStdString(path) + QStringLiteral(".restore");
     try {
         WriteBackupArchive(db_->CnMain, BackupFolder(), QDateTime::currentDateTime());
-        WriteWholeFile(incoming, check.Database);
         db_->Disconnect();
-        // A closed database leaves no log behind; one that stays belongs to
-        // changes not yet in the file, which must not be swapped away.
+        // A closed database leaves no log behind; one that stays holds changes
+        // not yet in the file, which must not be swapped away.
         std::error_code error;
-        if (std::filesystem::exists(path + "-wal"))
+        if (std::filesystem::exists(path + "-wal", error) || error)
             throw TBackupError("the database is still in use");
         std::filesystem::remove(path + "-shm", error);
-        std::filesystem::rename(incoming.toStdString(), path, error);
-        if (error)
-            throw TBackupError(error.message());
+        ReplaceFile(path, check.Database);
     } catch (const TBackupError& error) {
         qWarning("restore: %s", error.what());
-        QFile::remove(incoming);
         if (!db_->CnMain.isOpen())
             db_->Reconnect();
         ShowErrorMessage(Texts::RestoreFailed);

@@ -214,6 +214,26 @@ TEST_F(BackupFixture, EscapeInTheListRestoresNothing) {
     EXPECT_EQ(Count("SELECT Count(*) FROM PrivTel"), 3);
 }
 
+// Another program holding the database keeps its log alive: the files are not
+// swapped under it, and the window carries on with the data it had.
+TEST_F(BackupFixture, RestoringIsRefusedWhileAnotherConnectionHoldsTheDatabase) {
+    Press(Qt::Key_B, Qt::AltModifier);
+    QSqlQuery(form_->Database().CnMain).exec("INSERT INTO PrivTel (UserID, Name) VALUES (1, 'x')");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(QString::fromStdString(Path()));
+        ASSERT_TRUE(other.open());
+        QSqlQuery(other).exec("SELECT Count(*) FROM PrivTel");
+        AnswerTalking({kResultYes});
+        EXPECT_FALSE(form_->RestoreBackup(BackupFolder() + Archives()[0]));
+    }
+    QSqlDatabase::removeDatabase("other");
+    EXPECT_EQ(messages_,
+              (QStringList{Texts::BackupDone, Texts::ConfirmRestore, Texts::RestoreFailed}));
+    EXPECT_EQ(Count("SELECT Count(*) FROM PrivTel"), 3);
+    EXPECT_EQ(form_->Database().qTel.RecordCount(), 3);
+}
+
 TEST_F(BackupFixture, RestoringIsCancelledByNo) {
     Press(Qt::Key_B, Qt::AltModifier);
     QSqlQuery(form_->Database().CnMain).exec("INSERT INTO PrivTel (UserID, Name) VALUES (1, 'x')");
