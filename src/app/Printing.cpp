@@ -147,6 +147,16 @@ TPhoneBookReport::TPhoneBookReport(QPrinter& printer, const TDataSet& tel) : pri
     body.setBold(false);
     painter_->setFont(body);
     line_ = painter_->fontMetrics().height();
+    QTextOption direction;
+    direction.setTextDirection(Qt::RightToLeft);
+    labels_.emplace_back(QString::fromUtf16(kNumberLabel));
+    for (const TLine& line : kReportLines)
+        labels_.emplace_back(QString::fromUtf16(line.Format));
+    for (QStaticText& label : labels_) {
+        label.setTextOption(direction);
+        label.setPerformanceHint(QStaticText::AggressiveCaching);
+        label.prepare(painter_->transform(), painter_->font());
+    }
     top_ = titleHeight + line_ * kGap;
 }
 
@@ -172,21 +182,20 @@ void TPhoneBookReport::PrintContact(int index) {
     painter.setPen(QPen(kBlockFrame, 0));
     painter.drawRect(QRectF(0, top_, width_ - 1, blockHeight));
     painter.setPen(Qt::black);
-    const double labelWidth = width_ * kLabelShare;
-    const double valueWidth = width_ - labelWidth - 2 * line_;
+    const double valueWidth = width_ * (1 - kLabelShare) - 2 * line_;
     double y = top_ + kGap * line_;
-    const auto printLine = [&](const QString& label, const QString& value) {
-        painter.drawText(QRectF(width_ - labelWidth - line_, y, labelWidth, line_),
-                         Qt::AlignRight | Qt::AlignVCenter, label);
+    // The labels are laid out once; each is drawn against the right edge.
+    const auto printLine = [&](const QStaticText& label, const QString& value) {
+        painter.drawStaticText(QPointF(width_ - line_ - label.size().width(), y), label);
         if (!value.isEmpty())
             painter.drawText(QRectF(line_, y, valueWidth, line_),
                              Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, value);
         y += line_;
     };
-    printLine(QString::fromUtf16(kNumberLabel), QString::number(index + 1));
+    printLine(labels_.front(), QString::number(index + 1));
     const QStringList& values = rows_[static_cast<size_t>(index)];
     for (size_t i = 0; i < std::size(kReportLines); ++i)
-        printLine(QString::fromUtf16(kReportLines[i].Format), values[static_cast<qsizetype>(i)]);
+        printLine(labels_[i + 1], values[static_cast<qsizetype>(i)]);
     top_ += blockHeight + kGap * line_;
 }
 

@@ -5,6 +5,7 @@
 
 #include "DataSet.h"
 
+#include <QStaticText>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<QPainter> painter_;
     QPrinter& printer_;
     std::vector<QStringList> rows_;
+    std::vector<QStaticText> labels_; // ": شماره" and the field labels, laid out once
     int next_ = 0;
     double top_ = 0;    // where the next block starts on the page
     double height_ = 0; // of the printable area
