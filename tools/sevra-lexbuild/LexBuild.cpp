@@ -1,0 +1,506 @@
+// sevra-lexbuild: writes the thirteen lexicon files and Symbols.dat from the
+// authored sources (UTF-8, tab-separated) of data/lexicon, in the container
+// the engine reads (LexiconFormat.h). Keys are sorted in the order the
+// engine's search expects; equal keys keep the order of the sources, so the
+// readings of a word stay in the order they were written. Masks and keys of
+// the wrapped blocks come from a fixed seed: the same sources always give
+// the same bytes.
+//
+// Usage: sevra-lexbuild --sources DIR --output DIR
+
+#include "AnsiText.h"
+#include "Conjugation.h"
+#include "Lexicon.h"
+#include "LexiconFormat.h"
+#include "WideStrings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TRow = std::vector<std::string>;
+
+// A source row that cannot be used ends the build with its file and line.
+struct TSourceError {
+    std::string Message;
+};
+
+struct TTable {
+    std::string Name;
+    std::vector<TRow> Rows;
+    std::vector<int> Lines;
+};
+
+TTable ReadTable(const std::string& directory, const std::string& name, std::size_t columns) {
+    TTable table{name, {}, {}};
+    std::ifstream in(directory + "/" + name);
+    if (!in)
+        throw TSourceError{"cannot read " + directory + "/" + name};
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        TRow row;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');)
+            row.push_back(field);
+        if (line.back() == '\t')
+            row.emplace_back();
+        if (row.size() != columns)
+            throw TSourceError{name + ":" + std::to_string(number) + ": " +
+                               std::to_string(row.size()) + " fields, " +
+                               std::to_string(columns) + " expected"};
+        table.Rows.push_back(std::move(row));
+        table.Lines.push_back(number);
+    }
+    return table;
+}
+
+// The cp1256 form of a source text, folded as the lookups fold their keys.
+class TConverter {
+public:
+    explicit TConverter(const TTable& table) : FTable(table) {}
+
+    AnsiString Text(std::size_t row, std::size_t column, std::size_t capacity) const {
+        const std::string& utf8 = FTable.Rows[row][column];
+        const AnsiString ansi = NormaliseKey(Utf8ToAnsi(utf8));
+        if (!IsValidUtf8(utf8) || ansi.find('?') != utf8.find('?'))
+            Fail(row, "\"" + utf8 + "\" has no cp1256 spelling");
+        if (ansi.size() > capacity)
+            Fail(row, "\"" + utf8 + "\" is longer than " + std::to_string(capacity) + " characters");
+        return ansi;
+    }
+    TTagSet Tags(std::size_t row, std::size_t column) const {
+        return TextToTags(FTable.Rows[row][column]);
+    }
+    int Number(std::size_t row, std::size_t column) const {
+        try {
+            return std::stoi(FTable.Rows[row][column]);
+        } catch (const std::exception&) {
+            Fail(row, "\"" + FTable.Rows[row][column] + "\" is not a number");
+        }
+    }
+    [[noreturn]] void Fail(std::size_t row, const std::string& what) const {
+        throw TSourceError{FTable.Name + ":" + std::to_string(FTable.Lines[row]) + ": " + what};
+    }
+
+private:
+    const TTable& FTable;
+};
+
+// One record of a file being built.
+struct TEntry {
+    AnsiString Key;
+    AnsiString SecondKey; // two-word file: the joined form
+    std::function<std::string(std::int64_t number)> Payload;
+};
+
+// Masks and key digits for the wrapped blocks: a fixed sequence (splitmix64).
+class TMaskSource {
+public:
+    std::string Mask(std::size_t size) {
+        std::string mask(size, '\0');
+        for (char& c : mask)
+            c = static_cast<char>(Next() & 0xFF);
+        return mask;
+    }
+    std::uint8_t Key() { return static_cast<std::uint8_t>(Next() >> 56); }
+    std::string Wrap(std::string_view payload, TWrapForm form) {
+        const std::string mask = Mask(payload.size());
+        return WrapBlock(payload, mask, Key(), form);
+    }
+
+private:
+    std::uint64_t Next() {
+        std::uint64_t z = (FState += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    std::uint64_t FState = 0x5365767261; // fixed seed: the same sources give the same bytes
+};
+
+std::string WideKeyBlock(const std::vector<TEntry>& entries, bool second) {
+    TWStringList list;
+    for (const TEntry& entry : entries)
+        list.Add(AnsiToWide(second ? entry.SecondKey : entry.Key));
+    std::ostringstream bytes;
+    list.SaveToStream(bytes);
+    return bytes.str();
+}
+
+std::string AnsiKeyBlock(const std::vector<TEntry>& entries) {
+    std::string text;
+    for (const TEntry& entry : entries)
+        text += entry.Key + "\r\n";
+    return text;
+}
+
+void SortForFind(TLexiconKind kind, std::vector<TEntry>& entries) {
+    if (kind == TLexiconKind::Heja) {
+        std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+            return CompareSyllableKeys(a.Key, b.Key) < 0;
+        });
+        return;
+    }
+    std::vector<std::pair<WideString, std::size_t>> order;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order.emplace_back(AnsiToWide(entries[i].Key), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return CompareWideBytes(a.first, b.first) < 0;
+    });
+    std::vector<TEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& item : order)
+        sorted.push_back(std::move(entries[item.second]));
+    entries = std::move(sorted);
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+            return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+// The whole file: header, key block(s), records.
+std::string BuildFile(TLexiconKind kind, std::vector<TEntry> entries) {
+    SortForFind(kind, entries);
+    TMaskSource masks;
+    std::string keys;
+    if (kind == TLexiconKind::Heja) {
+        keys = masks.Wrap(AnsiKeyBlock(entries), TWrapForm::Ansi);
+    } else {
+        keys = masks.Wrap(WideKeyBlock(entries, false), TWrapForm::Wide);
+        if (kind == TLexiconKind::WordTwo) {
+            // The separator must not occur inside the first block; draw new masks until it does not.
+            while (keys.find(WordTwoKeySeparator) != std::string::npos)
+                keys = masks.Wrap(WideKeyBlock(entries, false), TWrapForm::Wide);
+            keys += std::string(WordTwoKeySeparator) +
+                    masks.Wrap(WideKeyBlock(entries, true), TWrapForm::Wide);
+        }
+    }
+    TLexiconHeader header;
+    header.Count = static_cast<std::int32_t>(entries.size());
+    header.KeysOffset = static_cast<std::int64_t>(WrappedHeaderSize(kind));
+    header.KeysSize = static_cast<std::int64_t>(keys.size());
+    header.RecordsOffset = header.KeysOffset + header.KeysSize;
+    header.BlobsOffset = static_cast<std::int64_t>(entries.size() * WrappedRecordSize(kind));
+    std::string file = masks.Wrap(EncodeHeader(header, kind), TWrapForm::Ansi) + keys;
+    for (std::size_t n = 0; n < entries.size(); ++n)
+        file += masks.Wrap(entries[n].Payload(static_cast<std::int64_t>(n)), TWrapForm::Ansi);
+    return file;
+}
+
+template <typename Record, typename Fill>
+std::vector<TEntry> EntriesOf(const TTable& table, Fill fill) {
+    std::vector<TEntry> entries;
+    const TConverter c(table);
+    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        Record record;
+        TEntry entry;
+        fill(c, r, record, entry);
+        entries.push_back({entry.Key, entry.SecondKey, [record](std::int64_t n) mutable {
+                               if constexpr (requires { record.Index; })
+                                   record.Index = n;
+                               return EncodeRecord(record);
+                           }});
+    }
+    return entries;
+}
+
+namespace Cap = FieldCapacity;
+
+// words-checked.tsv (checked by hand) wins over every row of words.tsv (the
+// machine draft) with the same written form.
+std::vector<TEntry> WordEntries(const std::string& sources) {
+    const auto fill = [](const TConverter& c, std::size_t r, TWordsREC& w, TEntry& e) {
+        w.Word = c.Text(r, 0, Cap::Word);
+        w.Vocalized = c.Text(r, 1, Cap::WordVocalized);
+        w.Tags = c.Tags(r, 2);
+        w.Phonemes = c.Text(r, 3, Cap::WordPhonemes);
+        w.Preferred = static_cast<std::uint8_t>(c.Number(r, 4));
+        w.Secondary = static_cast<std::uint8_t>(c.Number(r, 5));
+        e.Key = w.Word;
+    };
+    std::vector<TEntry> entries = EntriesOf<TWordsREC>(ReadTable(sources, "words-checked.tsv", 6), fill);
+    std::set<AnsiString> checked;
+    for (const TEntry& entry : entries)
+        checked.insert(entry.Key);
+    for (TEntry& entry : EntriesOf<TWordsREC>(ReadTable(sources, "words.tsv", 6), fill))
+        if (!checked.contains(entry.Key))
+            entries.push_back(std::move(entry));
+    return entries;
+}
+
+std::vector<TEntry> AffixEntries(const std::string& sources, const std::string& name,
+                                 std::uint8_t side) {
+    return EntriesOf<TPasPishREC>(
+        ReadTable(sources, name, 6),
+        [side](const TConverter& c, std::size_t r, TPasPishREC& a, TEntry& e) {
+            a.Affix = c.Text(r, 0, Cap::Short);
+            a.Phonemes = c.Text(r, 1, Cap::Short);
+            a.Vocalized = c.Text(r, 2, Cap::Short);
+            a.Side = side;
+            a.Features = TextToFeatures(c.Text(r, 3, SIZE_MAX));
+            a.AttachTo = c.Tags(r, 4);
+            a.ResultTags = c.Tags(r, 5);
+            e.Key = a.Affix;
+        });
+}
+
+AnsiString Ansi(const std::string& utf8) {
+    return NormaliseKey(Utf8ToAnsi(utf8));
+}
+
+std::vector<TEntry> VerbEntries(const std::string& sources) {
+    const TTable table = ReadTable(sources, "verbs.tsv", 7);
+    const TConverter c(table);
+    std::vector<TEntry> entries;
+    std::set<std::pair<AnsiString, AnsiString>> seen; // written form, phonemes
+    std::set<AnsiString> returned;                    // written forms with a Variant-0 record
+    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        const TRow& row = table.Rows[r];
+        const TVerbRow verb{row[0], row[1], row[2], row[3], row[4], row[5], row[6]};
+        for (std::size_t column = 0; column < row.size(); ++column)
+            c.Text(r, column, Cap::Short); // every column must fit and convert
+        for (const TVerbForm& form : Conjugate(verb)) {
+            TAfalREC v;
+            v.Verb = Ansi(form.Written);
+            v.Vocalized = v.Verb;
+            v.Phonemes = form.Phonemes;
+            v.Tags = form.Tags;
+            v.Infinitive = Ansi(verb.Infinitive);
+            v.InfinitiveReading = Ansi(verb.Reading);
+            if (v.Verb.size() > Cap::Short || !seen.insert({v.Verb, v.Phonemes}).second)
+                continue;
+            // The first form of a written form is the one a lookup returns;
+            // a second form of the same verb with another reading is a variant.
+            v.Variant = returned.insert(v.Verb + "\t" + v.Infinitive).second ? 0 : 1;
+            entries.push_back({v.Verb, {}, [v](std::int64_t n) mutable {
+                                   v.Index = n;
+                                   return EncodeRecord(v);
+                               }});
+        }
+    }
+    return entries;
+}
+
+std::vector<TEntry> CompoundVerbEntries(const std::string& sources) {
+    return EntriesOf<TAfal2REC>(
+        ReadTable(sources, "compound-verbs.tsv", 4),
+        [](const TConverter& c, std::size_t r, TAfal2REC& v, TEntry& e) {
+            v.Noun = c.Text(r, 0, Cap::Short);
+            v.NounPhonemes = c.Text(r, 1, Cap::Short);
+            v.Infinitive = c.Text(r, 2, Cap::Short);
+            v.InfinitiveReading = c.Text(r, 3, Cap::Short);
+            e.Key = v.Noun;
+        });
+}
+
+std::vector<TEntry> WordTwoEntries(const std::string& sources) {
+    return EntriesOf<TWordTwoREC>(
+        ReadTable(sources, "word-two.tsv", 5),
+        [](const TConverter& c, std::size_t r, TWordTwoREC& p, TEntry& e) {
+            p.Word1 = c.Text(r, 0, Cap::TwoWord);
+            p.Word2 = c.Text(r, 1, Cap::TwoWord);
+            p.Joined = c.Text(r, 2, Cap::TwoWord);
+            p.Phonemes = c.Text(r, 3, Cap::TwoWordPhonemes);
+            p.Tags = c.Tags(r, 4);
+            e.Key = p.Word2;
+            e.SecondKey = p.Joined;
+        });
+}
+
+std::vector<TEntry> WordWordEntries(const std::string& sources) {
+    return EntriesOf<TWordWordREC>(
+        ReadTable(sources, "word-word.tsv", 6),
+        [](const TConverter& c, std::size_t r, TWordWordREC& p, TEntry& e) {
+            p.Word1 = c.Text(r, 0, Cap::Short);
+            p.Word2 = c.Text(r, 1, Cap::Short);
+            p.Phonemes1 = c.Text(r, 2, Cap::Short);
+            p.Phonemes2 = c.Text(r, 3, Cap::Short);
+            p.Tags1 = c.Tags(r, 4);
+            p.Tags2 = c.Tags(r, 5);
+            e.Key = p.Word1;
+        });
+}
+
+std::vector<TEntry> AbbreviationEntries(const std::string& sources) {
+    return EntriesOf<TAbbreviationREC>(
+        ReadTable(sources, "abbreviations.tsv", 2),
+        [](const TConverter& c, std::size_t r, TAbbreviationREC& a, TEntry& e) {
+            a.Abbreviation = c.Text(r, 0, Cap::Short);
+            a.Expansion = c.Text(r, 1, Cap::Expansion);
+            e.Key = a.Abbreviation;
+        });
+}
+
+std::vector<TEntry> PhraseEntries(const std::string& sources, const std::string& name) {
+    return EntriesOf<TEbaratREC>(ReadTable(sources, name, 4),
+                                 [](const TConverter& c, std::size_t r, TEbaratREC& p, TEntry& e) {
+                                     p.Key = c.Text(r, 0, Cap::Phrase);
+                                     p.Text = c.Text(r, 1, Cap::Phrase);
+                                     p.Tags = c.Tags(r, 2);
+                                     p.Phonemes = c.Text(r, 3, Cap::Phrase);
+                                     e.Key = p.Key;
+                                 });
+}
+
+// context.tsv: stem, one of its readings, the context words (separated by
+// spaces) that select it. Word2.Dat gets one record per reading, Word2_1.Dat
+// one per context word, pointing at the reading's Id.
+void ContextEntries(const std::string& sources, std::vector<TEntry>& readings,
+                    std::vector<TEntry>& contexts) {
+    const TTable table = ReadTable(sources, "context.tsv", 3);
+    const TConverter c(table);
+    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        TWord2REC reading;
+        reading.Id = static_cast<std::int64_t>(r + 1);
+        reading.Stem = c.Text(r, 0, Cap::Short);
+        reading.Phonemes = c.Text(r, 1, Cap::Short);
+        readings.push_back({reading.Stem, {}, [reading](std::int64_t) {
+                                return EncodeRecord(reading);
+                            }});
+        std::stringstream words(table.Rows[r][2]);
+        for (std::string word; words >> word;) {
+            TWord2_1REC context;
+            context.ReadingId = reading.Id;
+            context.ContextWord = Ansi(word).substr(0, Cap::ContextWord);
+            contexts.push_back({context.ContextWord, {}, [context](std::int64_t n) mutable {
+                                    context.Index = n;
+                                    return EncodeRecord(context);
+                                }});
+        }
+    }
+}
+
+// A syllable in eSpeak NG's phoneme mnemonics, the form the phonetic back end speaks.
+std::string EspeakMnemonics(const std::string& phonemes) {
+    std::string mnemonics;
+    for (char p : phonemes) {
+        switch (p) {
+        case 'w': mnemonics += "?"; break;
+        case 'C': mnemonics += "tS"; break;
+        case 'j': mnemonics += "dZ"; break;
+        case 'y': mnemonics += "j"; break;
+        case 'E': mnemonics += "e"; break;
+        default: mnemonics += p;
+        }
+    }
+    return mnemonics;
+}
+
+// heja.tsv: "vowels", "consonants" and "codas" rows; every V, VC, VCC, CV,
+// CVC and CVCC that these allow is a syllable.
+std::vector<TEntry> SyllableEntries(const std::string& sources) {
+    const TTable table = ReadTable(sources, "heja.tsv", 2);
+    std::map<std::string, std::vector<std::string>> sets;
+    for (const TRow& row : table.Rows) {
+        std::stringstream items(row[1]);
+        for (std::string item; items >> item;)
+            sets[row[0]].push_back(item);
+    }
+    std::vector<std::string> codas{""};
+    for (const std::string& c : sets["consonants"])
+        codas.push_back(c);
+    for (const std::string& cc : sets["codas"])
+        codas.push_back(cc);
+    std::vector<std::string> onsets{""};
+    for (const std::string& c : sets["consonants"])
+        onsets.push_back(c);
+    std::vector<TEntry> entries;
+    for (const std::string& onset : onsets)
+        for (const std::string& vowel : sets["vowels"])
+            for (const std::string& coda : codas) {
+                THejaREC syllable;
+                syllable.Syllable = onset + vowel + coda;
+                syllable.EciForm = "ECI:" + EspeakMnemonics(syllable.Syllable) + ";";
+                entries.push_back({syllable.Syllable, {}, [syllable](std::int64_t) {
+                                       return EncodeRecord(syllable);
+                                   }});
+            }
+    return entries;
+}
+
+// symbols.tsv: a symbol and its Farsi name; Symbols.dat holds "symbol=name"
+// lines in cp1256, sorted.
+std::string SymbolsFile(const std::string& sources) {
+    const TTable table = ReadTable(sources, "symbols.tsv", 2);
+    const TConverter c(table);
+    std::vector<AnsiString> lines;
+    for (std::size_t r = 0; r < table.Rows.size(); ++r)
+        lines.push_back(c.Text(r, 0, SIZE_MAX) + "=" + c.Text(r, 1, SIZE_MAX));
+    std::sort(lines.begin(), lines.end());
+    std::string file;
+    for (const AnsiString& line : lines)
+        file += line + "\r\n";
+    return file;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string sources, output;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        if (flag == "--sources")
+            sources = argv[i + 1];
+        else if (flag == "--output")
+            output = argv[i + 1];
+    }
+    if (sources.empty() || output.empty() || argc != 5) {
+        std::cerr << "usage: sevra-lexbuild --sources DIR --output DIR\n";
+        return 2;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        std::vector<TEntry> readings, contexts;
+        ContextEntries(sources, readings, contexts);
+        const std::vector<std::pair<TLexiconKind, std::vector<TEntry>>> files = {
+            {TLexiconKind::Heja, SyllableEntries(sources)},
+            {TLexiconKind::Words, WordEntries(sources)},
+            {TLexiconKind::Pas1, AffixEntries(sources, "suffixes.tsv", 1)},
+            {TLexiconKind::Pish1, AffixEntries(sources, "prefixes.tsv", 2)},
+            {TLexiconKind::Afal, VerbEntries(sources)},
+            {TLexiconKind::Afal2, CompoundVerbEntries(sources)},
+            {TLexiconKind::WordTwo, WordTwoEntries(sources)},
+            {TLexiconKind::Abbreviation, AbbreviationEntries(sources)},
+            {TLexiconKind::Ebarat, PhraseEntries(sources, "phrases.tsv")},
+            {TLexiconKind::EbaratAll, PhraseEntries(sources, "phrase-readings.tsv")},
+            {TLexiconKind::WordWord, WordWordEntries(sources)},
+            {TLexiconKind::Word2, readings},
+            {TLexiconKind::Word2_1, contexts},
+        };
+        for (const auto& [kind, entries] : files) {
+            const std::string path = output + "/" + KindInfo(kind).FileName;
+            if (!WriteFile(path, BuildFile(kind, entries)))
+                throw TSourceError{"cannot write " + path};
+            std::cout << KindInfo(kind).FileName << ": " << entries.size() << " records\n";
+        }
+        if (!WriteFile(output + "/Symbols.dat", SymbolsFile(sources)))
+            throw TSourceError{"cannot write " + output + "/Symbols.dat"};
+    } catch (const TSourceError& error) {
+        std::cerr << "sevra-lexbuild: " << error.Message << "\n";
+        return 1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cout << "lexicons written to " << output << " in " << seconds << " s\n";
+    return 0;
+}
