@@ -6,11 +6,11 @@
 namespace {
 
 constexpr std::array<const char*, TagCount> TagNames = {
-    "N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8", "S1", "S2", "S3", "S4", "S5",
-    "S6", "S7", "S8", "S9", "S10", "M1", "M2", "M3", "Z1", "Z2", "Z3", "Z4", "H1",
-    "H2", "H3", "H4", "H5", "H6", "H7", "H8", "D1", "G1", "G2", "F", "A1", "A2",
-    "A3", "A4", "A5", "AL", "S11", "SY", "Z5", "TA", "TV", "TF", "F1", "F2", "F3",
-    "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "K1", "K2", "AB"};
+    "N1", "N2", "N3", "N4", "N5",  "N6", "N7",  "N8",  "S1", "S2", "S3", "S4", "S5",
+    "S6", "S7", "S8", "S9", "S10", "M1", "M2",  "M3",  "Z1", "Z2", "Z3", "Z4", "H1",
+    "H2", "H3", "H4", "H5", "H6",  "H7", "H8",  "D1",  "G1", "G2", "F",  "A1", "A2",
+    "A3", "A4", "A5", "AL", "S11", "SY", "Z5",  "TA",  "TV", "TF", "F1", "F2", "F3",
+    "F4", "F5", "F6", "F7", "F8",  "F9", "F10", "F11", "K1", "K2", "AB"};
 
 // The order in which tag texts list their members: by class, not by ordinal.
 constexpr std::array<TType, TagCount> TextOrder = [] {
@@ -33,7 +33,7 @@ constexpr std::array<TType, TagCount> TextOrder = [] {
 }();
 
 constexpr std::array<const char*, FeatureCount> FeatureNames = {
-    "bartar", "Eltezam", "manfi", "Estemrar", "No_tartib", "plus", "sh1",    "sh2",
+    "bartar", "Eltezam", "manfi", "Estemrar", "No_tartib", "plus",   "sh1",     "sh2",
     "sh3",    "sh4",     "sh5",   "sh6",      "Kasreh",    "Nesbat", "Nakareh", "Feal"};
 
 std::string_view Trimmed(std::string_view text) {

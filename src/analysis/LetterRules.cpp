@@ -9,8 +9,8 @@ namespace {
 // cp1256 letters and marks the rules look at.
 constexpr char AlefMadda = '\xC2', Alef = '\xC7', Ain = '\xDA', Waw = '\xE6';
 constexpr char AlefMaksura = '\xEC', Yeh = '\xED';
-constexpr char Fathatan = '\xF0', Dammatan = '\xF1', Fatha = '\xF3', Damma = '\xF5',
-               Kasra = '\xF6', Sukun = '\xFA';
+constexpr char Fathatan = '\xF0', Dammatan = '\xF1', Fatha = '\xF3', Damma = '\xF5', Kasra = '\xF6',
+               Sukun = '\xFA';
 constexpr char Tatweel = '\xDC', ZeroWidthNonJoiner = '\x9D', RightToLeftMark = '\xFE';
 constexpr char FarsiKaf = '\x98', ArabicKaf = '\xDF', HehDoachashmee = '\xAA', Heh = '\xE5';
 constexpr char ArabicComma = '\xA1', ArabicSemicolon = '\xBA', LeftDoubleQuote = '\x93';
@@ -82,8 +82,8 @@ char At(std::string_view text, std::size_t i) {
 // returns how many letters were consumed.
 std::size_t MarkOne(std::string_view text, std::size_t i, AnsiString& out) {
     const bool isWaw = text[i] == Waw;
-    const char x = isWaw ? Waw : Yeh;       // the letter as written out
-    const char other = isWaw ? Yeh : Waw;   // the other letter of the pair
+    const char x = isWaw ? Waw : Yeh;     // the letter as written out
+    const char other = isWaw ? Yeh : Waw; // the other letter of the pair
     const char prev = i >= 1 ? text[i - 1] : None;
     const bool hasPrev2 = i >= 2;
     const char next = At(text, i + 1);
@@ -207,7 +207,13 @@ void Trim(AnsiString& text) {
 
 bool IsPhonemeVowel(char c) {
     switch (c) {
-    case 'A': case 'E': case 'a': case 'e': case 'i': case 'o': case 'u':
+    case 'A':
+    case 'E':
+    case 'a':
+    case 'e':
+    case 'i':
+    case 'o':
+    case 'u':
         return true;
     default:
         return false;
@@ -290,14 +296,22 @@ AnsiString MapLetters(std::string_view written) {
         case AlefMaksura:
             phonemes.push_back(i == 0 || OpensConsonant(n) ? 'y' : 'i');
             break;
-        case Fathatan: phonemes.push_back('A'); break;
+        case Fathatan:
+            phonemes.push_back('A');
+            break;
         case Dammatan:
             if (n != Waw)
                 phonemes.push_back('o');
             break;
-        case Fatha: phonemes.push_back('a'); break;
-        case Damma: phonemes.push_back('o'); break;
-        case Kasra: phonemes.push_back('e'); break;
+        case Fatha:
+            phonemes.push_back('a');
+            break;
+        case Damma:
+            phonemes.push_back('o');
+            break;
+        case Kasra:
+            phonemes.push_back('e');
+            break;
         default:
             if (const char p = Consonant(c))
                 phonemes.push_back(p);
@@ -362,13 +376,27 @@ AnsiString VocalizedToPhonemes(std::string_view text) {
         const char c = normal[i], next = At(normal, i + 1);
         const bool marked = IsShortVowelMark(next);
         switch (c) {
-        case AlefMadda: phonemes.append("wA"); break;
-        case Alef: phonemes.push_back(marked ? 'w' : 'A'); break;
-        case Waw: phonemes.push_back(marked || next == Sukun ? 'v' : 'u'); break;
-        case Yeh: phonemes.push_back(marked || next == Sukun ? 'y' : 'i'); break;
-        case Fatha: phonemes.push_back('a'); break;
-        case Damma: phonemes.push_back('o'); break;
-        case Kasra: phonemes.push_back('e'); break;
+        case AlefMadda:
+            phonemes.append("wA");
+            break;
+        case Alef:
+            phonemes.push_back(marked ? 'w' : 'A');
+            break;
+        case Waw:
+            phonemes.push_back(marked || next == Sukun ? 'v' : 'u');
+            break;
+        case Yeh:
+            phonemes.push_back(marked || next == Sukun ? 'y' : 'i');
+            break;
+        case Fatha:
+            phonemes.push_back('a');
+            break;
+        case Damma:
+            phonemes.push_back('o');
+            break;
+        case Kasra:
+            phonemes.push_back('e');
+            break;
         default:
             if (const char p = Consonant(c); p != 0 && p != ' ')
                 phonemes.push_back(p);
@@ -382,10 +410,14 @@ namespace {
 // The glide between two vowels in hiatus (first f, second s).
 char Glide(char f, char s) {
     switch (f) {
-    case 'A': return s == 'i' ? 'y' : s == 'u' ? 'v' : 'w';
-    case 'i': return s == 'u' ? 'v' : 'y';
-    case 'u': return 'v';
-    default: return s == 'i' ? 'y' : s == 'u' ? 'v' : 'w';
+    case 'A':
+        return s == 'i' ? 'y' : s == 'u' ? 'v' : 'w';
+    case 'i':
+        return s == 'u' ? 'v' : 'y';
+    case 'u':
+        return 'v';
+    default:
+        return s == 'i' ? 'y' : s == 'u' ? 'v' : 'w';
     }
 }
 

@@ -191,8 +191,8 @@ bool TLexiconFile::ReadPayload(std::int64_t number, std::string& payload) const 
 std::string TLexiconFile::ReadBlob(std::int64_t offset, std::int64_t size) const {
     const std::int64_t area = FHeader.RecordsOffset + FHeader.BlobsOffset;
     std::string block;
-    if (FHeader.RecordsOffset < 0 || FHeader.BlobsOffset < 0 || offset < 0 ||
-        area > FFileSize || offset > FFileSize - area || !ReadBytes(area + offset, size, block))
+    if (FHeader.RecordsOffset < 0 || FHeader.BlobsOffset < 0 || offset < 0 || area > FFileSize ||
+        offset > FFileSize - area || !ReadBytes(area + offset, size, block))
         return {};
     return UnwrapBlock(block, TWrapForm::Ansi).value_or(std::string());
 }
@@ -215,8 +215,8 @@ void TUserDictionary::Load(const std::string& path) {
         TEntry entry;
         std::size_t start = 0;
         for (int f = 0; f < UserFieldCount; ++f) {
-            const std::size_t stop = f + 1 < UserFieldCount ? line.find(UserFieldSeparator, start)
-                                                           : line.size();
+            const std::size_t stop =
+                f + 1 < UserFieldCount ? line.find(UserFieldSeparator, start) : line.size();
             entry.Fields[f] = line.substr(start, stop - start);
             start = stop + 1;
         }
@@ -233,7 +233,7 @@ int TUserDictionary::Find(const AnsiString& word) const {
         FEntries.begin(), FEntries.end(), word,
         [](const TEntry& entry, const AnsiString& key) { return entry.Key < key; });
     return it != FEntries.end() && it->Key == word ? static_cast<int>(it - FEntries.begin()) + 1
-                                                    : 0;
+                                                   : 0;
 }
 
 bool TUserDictionary::IsVerbEntry(int k) const {
@@ -271,10 +271,10 @@ TAfalREC TUserDictionary::VerbRecord(int k) const {
 bool TLexicons::LoadLexicons(const std::string& dataPath, std::string& error) {
     FreeLexicons();
     constexpr std::array<TLexiconKind, LexiconKindCount> LoadOrder = {
-        TLexiconKind::Heja,   TLexiconKind::Words,        TLexiconKind::Pas1,
-        TLexiconKind::Pish1,  TLexiconKind::Afal,         TLexiconKind::Afal2,
-        TLexiconKind::WordTwo, TLexiconKind::Abbreviation, TLexiconKind::Ebarat,
-        TLexiconKind::EbaratAll, TLexiconKind::WordWord,  TLexiconKind::Word2,
+        TLexiconKind::Heja,      TLexiconKind::Words,        TLexiconKind::Pas1,
+        TLexiconKind::Pish1,     TLexiconKind::Afal,         TLexiconKind::Afal2,
+        TLexiconKind::WordTwo,   TLexiconKind::Abbreviation, TLexiconKind::Ebarat,
+        TLexiconKind::EbaratAll, TLexiconKind::WordWord,     TLexiconKind::Word2,
         TLexiconKind::Word2_1};
     for (TLexiconKind kind : LoadOrder) {
         if (kind == TLexiconKind::Abbreviation)
@@ -334,8 +334,8 @@ bool TLexicons::FindWordKey(AnsiString& word, int& index) const {
         variants.push_back(Replaced(word, Cp1256::Alef, Cp1256::AlefHamzaAbove));
         variants.push_back(Replaced(word, Cp1256::Alef, Cp1256::AlefHamzaBelow));
     }
-    for (auto [letter, hamza] : {std::pair{Cp1256::Waw, Cp1256::WawHamza},
-                                 std::pair{Cp1256::Yeh, Cp1256::YehHamza}})
+    for (auto [letter, hamza] :
+         {std::pair{Cp1256::Waw, Cp1256::WawHamza}, std::pair{Cp1256::Yeh, Cp1256::YehHamza}})
         if (word.find(letter) != AnsiString::npos) {
             variants.push_back(Replaced(word, letter, hamza));
             variants.push_back(Replaced(word, letter, hamza, true));
@@ -393,8 +393,8 @@ std::vector<std::int64_t> TLexicons::WordReadings(const AnsiString& rawWord) con
     int found = 0;
     if (FindKey(File(TLexiconKind::Words), word, found))
         for (const auto& reading : ReadingsAround<TWordsREC>(
-                 File(TLexiconKind::Words), found, word,
-                 [](const TWordsREC& r) { return r.Word; }, SIZE_MAX))
+                 File(TLexiconKind::Words), found, word, [](const TWordsREC& r) { return r.Word; },
+                 SIZE_MAX))
             numbers.push_back(reading.first);
     return numbers;
 }
@@ -415,8 +415,7 @@ bool TLexicons::FindAffixReadings(TLexiconKind kind, const AnsiString& rawAffix,
     if (!FindKey(File(kind), affix, found))
         return false;
     const auto all = ReadingsAround<TPasPishREC>(
-        File(kind), found, affix, [](const TPasPishREC& r) { return r.Affix; },
-        MaxAffixReadings);
+        File(kind), found, affix, [](const TPasPishREC& r) { return r.Affix; }, MaxAffixReadings);
     for (std::size_t i = 0; i < all.size(); ++i)
         readings[i] = all[i].second;
     return true;
@@ -496,9 +495,9 @@ std::vector<std::int64_t> TLexicons::VerbReadings(const AnsiString& rawWord) con
         numbers.push_back(-k);
     int found = 0;
     if (FindKey(File(TLexiconKind::Afal), word, found))
-        for (const auto& reading :
-             ReadingsAround<TAfalREC>(File(TLexiconKind::Afal), found, word,
-                                      [](const TAfalREC& r) { return r.Verb; }, SIZE_MAX))
+        for (const auto& reading : ReadingsAround<TAfalREC>(
+                 File(TLexiconKind::Afal), found, word, [](const TAfalREC& r) { return r.Verb; },
+                 SIZE_MAX))
             numbers.push_back(reading.first);
     return numbers;
 }
@@ -617,8 +616,8 @@ bool IsBoundary(const AnsiString& text, std::size_t at) {
 // Replaces `from` by `to` wherever the characters around it (before it when
 // checkBefore, after it when checkAfter) are a space, one of the neighbours or
 // an end of the text: an abbreviation is never taken out of a longer word.
-void ReplaceWhole(AnsiString& text, const AnsiString& from, const AnsiString& to,
-                  bool checkBefore, bool checkAfter) {
+void ReplaceWhole(AnsiString& text, const AnsiString& from, const AnsiString& to, bool checkBefore,
+                  bool checkAfter) {
     for (std::size_t at = text.find(from); at != AnsiString::npos;) {
         const bool before = !checkBefore || at == 0 || IsBoundary(text, at - 1);
         const bool after = !checkAfter || IsBoundary(text, at + from.size());
@@ -732,9 +731,9 @@ AnsiString TLexicons::SyllablePhoLines(const AnsiString& syllable) const {
     if (!SyllableExists(syllable, record))
         return {};
     const std::vector<AnsiString> names = SplitAtCommas(record.PhoList);
-    const std::array<std::vector<AnsiString>, 3> values = {
-        SplitAtCommas(record.PhoValues1), SplitAtCommas(record.PhoValues2),
-        SplitAtCommas(record.PhoValues3)};
+    const std::array<std::vector<AnsiString>, 3> values = {SplitAtCommas(record.PhoValues1),
+                                                           SplitAtCommas(record.PhoValues2),
+                                                           SplitAtCommas(record.PhoValues3)};
     AnsiString lines;
     for (std::size_t k = 0; k < names.size(); ++k) {
         lines += names[k];

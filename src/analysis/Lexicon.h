@@ -115,8 +115,7 @@ public:
 
     bool IsCompoundVerb(const AnsiString& noun, const AnsiString& infinitive,
                         TAfal2REC& record) const;
-    bool FindWordPair(const AnsiString& word1, const AnsiString& word2,
-                      TWordTwoREC& record) const;
+    bool FindWordPair(const AnsiString& word1, const AnsiString& word2, TWordTwoREC& record) const;
     std::vector<TWordTwoREC> FindJoinedExpressions(const AnsiString& word) const;
     bool FindCoordinatedPair(const AnsiString& word1, const AnsiString& word2,
                              TWordWordREC& record) const;

@@ -236,9 +236,13 @@ TLexiconHeader DecodeHeader(std::string_view payload, TLexiconKind kind) {
 const std::string_view WordTwoKeySeparator{"\0\xFF\0SevraKeyBlock2\0\xFF\0", 20};
 static_assert(sizeof("\0\xFF\0SevraKeyBlock2\0\xFF\0") == 21);
 
-#define SEVRA_RECORD_CODEC(Type, Kind)                                                   \
-    std::string EncodeRecord(const Type& record) { return Encoded(record, Kind); }       \
-    void DecodeRecord(std::string_view payload, Type& record) { Decoded(payload, record); }
+#define SEVRA_RECORD_CODEC(Type, Kind)                                                             \
+    std::string EncodeRecord(const Type& record) {                                                 \
+        return Encoded(record, Kind);                                                              \
+    }                                                                                              \
+    void DecodeRecord(std::string_view payload, Type& record) {                                    \
+        Decoded(payload, record);                                                                  \
+    }
 
 SEVRA_RECORD_CODEC(TWordsREC, TLexiconKind::Words)
 SEVRA_RECORD_CODEC(TPasPishREC, TLexiconKind::Pas1)

@@ -17,8 +17,19 @@
 #include <string_view>
 
 enum class TLexiconKind {
-    Heja, Words, Pas1, Pish1, Afal, Afal2, WordTwo, Abbreviation, Ebarat, EbaratAll,
-    WordWord, Word2, Word2_1,
+    Heja,
+    Words,
+    Pas1,
+    Pish1,
+    Afal,
+    Afal2,
+    WordTwo,
+    Abbreviation,
+    Ebarat,
+    EbaratAll,
+    WordWord,
+    Word2,
+    Word2_1,
 };
 constexpr int LexiconKindCount = 13;
 

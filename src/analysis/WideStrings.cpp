@@ -227,10 +227,10 @@ bool TWStringList::LoadFromFile(const std::string& path, unsigned flags) {
 
 void TWStringList::LoadFromStream(std::istream& stream, unsigned flags) {
     std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    const char16_t first =
-        bytes.size() >= 2 ? static_cast<char16_t>(static_cast<unsigned char>(bytes[0]) |
-                                                  (static_cast<unsigned char>(bytes[1]) << 8))
-                          : 0;
+    const char16_t first = bytes.size() >= 2
+                               ? static_cast<char16_t>(static_cast<unsigned char>(bytes[0]) |
+                                                       (static_cast<unsigned char>(bytes[1]) << 8))
+                               : 0;
     const bool isMark = first == ByteOrderMark || first == SwappedByteOrderMark;
     if ((flags & WideFlagAnsi) && first >= FirstNonAnsiUnit && !isMark) {
         SetTextStr(FromQString(FromAnsi(bytes)));

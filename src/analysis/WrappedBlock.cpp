@@ -76,8 +76,7 @@ std::optional<std::string> UnwrapBlock(std::string_view block, TWrapForm form) {
     const int high = HexValue(block[CheckSize(form) + n]);
     const int low = HexValue(block[CheckSize(form) + n + 1]);
     const std::string_view scrambled = block.substr(overhead + n);
-    if (high < 0 || low < 0 ||
-        SumOf(scrambled, form) != Narrowed(Narrowed(n, form) ^ ~check, form))
+    if (high < 0 || low < 0 || SumOf(scrambled, form) != Narrowed(Narrowed(n, form) ^ ~check, form))
         return std::nullopt;
     return Scrambled(scrambled, mask, static_cast<std::uint8_t>(high * 16 + low));
 }

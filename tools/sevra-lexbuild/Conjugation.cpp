@@ -16,7 +16,8 @@ constexpr std::array<TEnding, 6> PresentEndings = {
     {{"م", "am"}, {"ی", "i"}, {"د", "ad"}, {"یم", "im"}, {"ید", "id"}, {"ند", "and"}}};
 
 bool EndsInVowel(const std::string& phonemes) {
-    return !phonemes.empty() && std::string_view("Aaeiou").find(phonemes.back()) != std::string::npos;
+    return !phonemes.empty() &&
+           std::string_view("Aaeiou").find(phonemes.back()) != std::string::npos;
 }
 
 // A present stem that ends in a vowel takes "ی"/"y" before the personal ending.

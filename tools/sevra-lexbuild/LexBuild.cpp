@@ -12,6 +12,7 @@
 #include "Conjugation.h"
 #include "Lexicon.h"
 #include "LexiconFormat.h"
+#include "LexiconWriter.h"
 #include "WideStrings.h"
 
 #include <algorithm>
@@ -60,8 +61,8 @@ TTable ReadTable(const std::string& directory, const std::string& name, std::siz
             row.emplace_back();
         if (row.size() != columns)
             throw TSourceError{name + ":" + std::to_string(number) + ": " +
-                               std::to_string(row.size()) + " fields, " +
-                               std::to_string(columns) + " expected"};
+                               std::to_string(row.size()) + " fields, " + std::to_string(columns) +
+                               " expected"};
         table.Rows.push_back(std::move(row));
         table.Lines.push_back(number);
     }
@@ -79,7 +80,8 @@ public:
         if (!IsValidUtf8(utf8) || ansi.find('?') != utf8.find('?'))
             Fail(row, "\"" + utf8 + "\" has no cp1256 spelling");
         if (ansi.size() > capacity)
-            Fail(row, "\"" + utf8 + "\" is longer than " + std::to_string(capacity) + " characters");
+            Fail(row,
+                 "\"" + utf8 + "\" is longer than " + std::to_string(capacity) + " characters");
         return ansi;
     }
     TTagSet Tags(std::size_t row, std::size_t column) const {
@@ -100,74 +102,6 @@ private:
     const TTable& FTable;
 };
 
-// One record of a file being built.
-struct TEntry {
-    AnsiString Key;
-    AnsiString SecondKey; // two-word file: the joined form
-    std::function<std::string(std::int64_t number)> Payload;
-};
-
-// Masks and key digits for the wrapped blocks: a fixed sequence (splitmix64).
-class TMaskSource {
-public:
-    std::string Mask(std::size_t size) {
-        std::string mask(size, '\0');
-        for (char& c : mask)
-            c = static_cast<char>(Next() & 0xFF);
-        return mask;
-    }
-    std::uint8_t Key() { return static_cast<std::uint8_t>(Next() >> 56); }
-    std::string Wrap(std::string_view payload, TWrapForm form) {
-        const std::string mask = Mask(payload.size());
-        return WrapBlock(payload, mask, Key(), form);
-    }
-
-private:
-    std::uint64_t Next() {
-        std::uint64_t z = (FState += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t FState = 0x5365767261; // fixed seed: the same sources give the same bytes
-};
-
-std::string WideKeyBlock(const std::vector<TEntry>& entries, bool second) {
-    TWStringList list;
-    for (const TEntry& entry : entries)
-        list.Add(AnsiToWide(second ? entry.SecondKey : entry.Key));
-    std::ostringstream bytes;
-    list.SaveToStream(bytes);
-    return bytes.str();
-}
-
-std::string AnsiKeyBlock(const std::vector<TEntry>& entries) {
-    std::string text;
-    for (const TEntry& entry : entries)
-        text += entry.Key + "\r\n";
-    return text;
-}
-
-void SortForFind(TLexiconKind kind, std::vector<TEntry>& entries) {
-    if (kind == TLexiconKind::Heja) {
-        std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-            return CompareSyllableKeys(a.Key, b.Key) < 0;
-        });
-        return;
-    }
-    std::vector<std::pair<WideString, std::size_t>> order;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        order.emplace_back(AnsiToWide(entries[i].Key), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return CompareWideBytes(a.first, b.first) < 0;
-    });
-    std::vector<TEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& item : order)
-        sorted.push_back(std::move(entries[item.second]));
-    entries = std::move(sorted);
-}
-
 bool WriteFile(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".part";
     {
@@ -178,48 +112,15 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-// The whole file: header, key block(s), records.
-std::string BuildFile(TLexiconKind kind, std::vector<TEntry> entries) {
-    SortForFind(kind, entries);
-    TMaskSource masks;
-    std::string keys;
-    if (kind == TLexiconKind::Heja) {
-        keys = masks.Wrap(AnsiKeyBlock(entries), TWrapForm::Ansi);
-    } else {
-        keys = masks.Wrap(WideKeyBlock(entries, false), TWrapForm::Wide);
-        if (kind == TLexiconKind::WordTwo) {
-            // The separator must not occur inside the first block; draw new masks until it does not.
-            while (keys.find(WordTwoKeySeparator) != std::string::npos)
-                keys = masks.Wrap(WideKeyBlock(entries, false), TWrapForm::Wide);
-            keys += std::string(WordTwoKeySeparator) +
-                    masks.Wrap(WideKeyBlock(entries, true), TWrapForm::Wide);
-        }
-    }
-    TLexiconHeader header;
-    header.Count = static_cast<std::int32_t>(entries.size());
-    header.KeysOffset = static_cast<std::int64_t>(WrappedHeaderSize(kind));
-    header.KeysSize = static_cast<std::int64_t>(keys.size());
-    header.RecordsOffset = header.KeysOffset + header.KeysSize;
-    header.BlobsOffset = static_cast<std::int64_t>(entries.size() * WrappedRecordSize(kind));
-    std::string file = masks.Wrap(EncodeHeader(header, kind), TWrapForm::Ansi) + keys;
-    for (std::size_t n = 0; n < entries.size(); ++n)
-        file += masks.Wrap(entries[n].Payload(static_cast<std::int64_t>(n)), TWrapForm::Ansi);
-    return file;
-}
-
 template <typename Record, typename Fill>
-std::vector<TEntry> EntriesOf(const TTable& table, Fill fill) {
-    std::vector<TEntry> entries;
+std::vector<TLexiconEntry> EntriesOf(const TTable& table, Fill fill) {
+    std::vector<TLexiconEntry> entries;
     const TConverter c(table);
     for (std::size_t r = 0; r < table.Rows.size(); ++r) {
         Record record;
-        TEntry entry;
+        TLexiconEntry entry;
         fill(c, r, record, entry);
-        entries.push_back({entry.Key, entry.SecondKey, [record](std::int64_t n) mutable {
-                               if constexpr (requires { record.Index; })
-                                   record.Index = n;
-                               return EncodeRecord(record);
-                           }});
+        entries.push_back(EntryOf(entry.Key, record, entry.SecondKey));
     }
     return entries;
 }
@@ -228,8 +129,8 @@ namespace Cap = FieldCapacity;
 
 // words-checked.tsv (checked by hand) wins over every row of words.tsv (the
 // machine draft) with the same written form.
-std::vector<TEntry> WordEntries(const std::string& sources) {
-    const auto fill = [](const TConverter& c, std::size_t r, TWordsREC& w, TEntry& e) {
+std::vector<TLexiconEntry> WordEntries(const std::string& sources) {
+    const auto fill = [](const TConverter& c, std::size_t r, TWordsREC& w, TLexiconEntry& e) {
         w.Word = c.Text(r, 0, Cap::Word);
         w.Vocalized = c.Text(r, 1, Cap::WordVocalized);
         w.Tags = c.Tags(r, 2);
@@ -238,21 +139,22 @@ std::vector<TEntry> WordEntries(const std::string& sources) {
         w.Secondary = static_cast<std::uint8_t>(c.Number(r, 5));
         e.Key = w.Word;
     };
-    std::vector<TEntry> entries = EntriesOf<TWordsREC>(ReadTable(sources, "words-checked.tsv", 6), fill);
+    std::vector<TLexiconEntry> entries =
+        EntriesOf<TWordsREC>(ReadTable(sources, "words-checked.tsv", 6), fill);
     std::set<AnsiString> checked;
-    for (const TEntry& entry : entries)
+    for (const TLexiconEntry& entry : entries)
         checked.insert(entry.Key);
-    for (TEntry& entry : EntriesOf<TWordsREC>(ReadTable(sources, "words.tsv", 6), fill))
+    for (TLexiconEntry& entry : EntriesOf<TWordsREC>(ReadTable(sources, "words.tsv", 6), fill))
         if (!checked.contains(entry.Key))
             entries.push_back(std::move(entry));
     return entries;
 }
 
-std::vector<TEntry> AffixEntries(const std::string& sources, const std::string& name,
-                                 std::uint8_t side) {
+std::vector<TLexiconEntry> AffixEntries(const std::string& sources, const std::string& name,
+                                        std::uint8_t side) {
     return EntriesOf<TPasPishREC>(
         ReadTable(sources, name, 6),
-        [side](const TConverter& c, std::size_t r, TPasPishREC& a, TEntry& e) {
+        [side](const TConverter& c, std::size_t r, TPasPishREC& a, TLexiconEntry& e) {
             a.Affix = c.Text(r, 0, Cap::Short);
             a.Phonemes = c.Text(r, 1, Cap::Short);
             a.Vocalized = c.Text(r, 2, Cap::Short);
@@ -268,10 +170,10 @@ AnsiString Ansi(const std::string& utf8) {
     return NormaliseKey(Utf8ToAnsi(utf8));
 }
 
-std::vector<TEntry> VerbEntries(const std::string& sources) {
+std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
     const TTable table = ReadTable(sources, "verbs.tsv", 7);
     const TConverter c(table);
-    std::vector<TEntry> entries;
+    std::vector<TLexiconEntry> entries;
     std::set<std::pair<AnsiString, AnsiString>> seen; // written form, phonemes
     std::set<AnsiString> returned;                    // written forms with a Variant-0 record
     for (std::size_t r = 0; r < table.Rows.size(); ++r) {
@@ -292,19 +194,16 @@ std::vector<TEntry> VerbEntries(const std::string& sources) {
             // The first form of a written form is the one a lookup returns;
             // a second form of the same verb with another reading is a variant.
             v.Variant = returned.insert(v.Verb + "\t" + v.Infinitive).second ? 0 : 1;
-            entries.push_back({v.Verb, {}, [v](std::int64_t n) mutable {
-                                   v.Index = n;
-                                   return EncodeRecord(v);
-                               }});
+            entries.push_back(EntryOf(v.Verb, v));
         }
     }
     return entries;
 }
 
-std::vector<TEntry> CompoundVerbEntries(const std::string& sources) {
+std::vector<TLexiconEntry> CompoundVerbEntries(const std::string& sources) {
     return EntriesOf<TAfal2REC>(
         ReadTable(sources, "compound-verbs.tsv", 4),
-        [](const TConverter& c, std::size_t r, TAfal2REC& v, TEntry& e) {
+        [](const TConverter& c, std::size_t r, TAfal2REC& v, TLexiconEntry& e) {
             v.Noun = c.Text(r, 0, Cap::Short);
             v.NounPhonemes = c.Text(r, 1, Cap::Short);
             v.Infinitive = c.Text(r, 2, Cap::Short);
@@ -313,10 +212,10 @@ std::vector<TEntry> CompoundVerbEntries(const std::string& sources) {
         });
 }
 
-std::vector<TEntry> WordTwoEntries(const std::string& sources) {
+std::vector<TLexiconEntry> WordTwoEntries(const std::string& sources) {
     return EntriesOf<TWordTwoREC>(
         ReadTable(sources, "word-two.tsv", 5),
-        [](const TConverter& c, std::size_t r, TWordTwoREC& p, TEntry& e) {
+        [](const TConverter& c, std::size_t r, TWordTwoREC& p, TLexiconEntry& e) {
             p.Word1 = c.Text(r, 0, Cap::TwoWord);
             p.Word2 = c.Text(r, 1, Cap::TwoWord);
             p.Joined = c.Text(r, 2, Cap::TwoWord);
@@ -327,10 +226,10 @@ std::vector<TEntry> WordTwoEntries(const std::string& sources) {
         });
 }
 
-std::vector<TEntry> WordWordEntries(const std::string& sources) {
+std::vector<TLexiconEntry> WordWordEntries(const std::string& sources) {
     return EntriesOf<TWordWordREC>(
         ReadTable(sources, "word-word.tsv", 6),
-        [](const TConverter& c, std::size_t r, TWordWordREC& p, TEntry& e) {
+        [](const TConverter& c, std::size_t r, TWordWordREC& p, TLexiconEntry& e) {
             p.Word1 = c.Text(r, 0, Cap::Short);
             p.Word2 = c.Text(r, 1, Cap::Short);
             p.Phonemes1 = c.Text(r, 2, Cap::Short);
@@ -341,32 +240,32 @@ std::vector<TEntry> WordWordEntries(const std::string& sources) {
         });
 }
 
-std::vector<TEntry> AbbreviationEntries(const std::string& sources) {
+std::vector<TLexiconEntry> AbbreviationEntries(const std::string& sources) {
     return EntriesOf<TAbbreviationREC>(
         ReadTable(sources, "abbreviations.tsv", 2),
-        [](const TConverter& c, std::size_t r, TAbbreviationREC& a, TEntry& e) {
+        [](const TConverter& c, std::size_t r, TAbbreviationREC& a, TLexiconEntry& e) {
             a.Abbreviation = c.Text(r, 0, Cap::Short);
             a.Expansion = c.Text(r, 1, Cap::Expansion);
             e.Key = a.Abbreviation;
         });
 }
 
-std::vector<TEntry> PhraseEntries(const std::string& sources, const std::string& name) {
-    return EntriesOf<TEbaratREC>(ReadTable(sources, name, 4),
-                                 [](const TConverter& c, std::size_t r, TEbaratREC& p, TEntry& e) {
-                                     p.Key = c.Text(r, 0, Cap::Phrase);
-                                     p.Text = c.Text(r, 1, Cap::Phrase);
-                                     p.Tags = c.Tags(r, 2);
-                                     p.Phonemes = c.Text(r, 3, Cap::Phrase);
-                                     e.Key = p.Key;
-                                 });
+std::vector<TLexiconEntry> PhraseEntries(const std::string& sources, const std::string& name) {
+    return EntriesOf<TEbaratREC>(ReadTable(sources, name, 4), [](const TConverter& c, std::size_t r,
+                                                                 TEbaratREC& p, TLexiconEntry& e) {
+        p.Key = c.Text(r, 0, Cap::Phrase);
+        p.Text = c.Text(r, 1, Cap::Phrase);
+        p.Tags = c.Tags(r, 2);
+        p.Phonemes = c.Text(r, 3, Cap::Phrase);
+        e.Key = p.Key;
+    });
 }
 
 // context.tsv: stem, one of its readings, the context words (separated by
 // spaces) that select it. Word2.Dat gets one record per reading, Word2_1.Dat
 // one per context word, pointing at the reading's Id.
-void ContextEntries(const std::string& sources, std::vector<TEntry>& readings,
-                    std::vector<TEntry>& contexts) {
+void ContextEntries(const std::string& sources, std::vector<TLexiconEntry>& readings,
+                    std::vector<TLexiconEntry>& contexts) {
     const TTable table = ReadTable(sources, "context.tsv", 3);
     const TConverter c(table);
     for (std::size_t r = 0; r < table.Rows.size(); ++r) {
@@ -374,18 +273,13 @@ void ContextEntries(const std::string& sources, std::vector<TEntry>& readings,
         reading.Id = static_cast<std::int64_t>(r + 1);
         reading.Stem = c.Text(r, 0, Cap::Short);
         reading.Phonemes = c.Text(r, 1, Cap::Short);
-        readings.push_back({reading.Stem, {}, [reading](std::int64_t) {
-                                return EncodeRecord(reading);
-                            }});
+        readings.push_back(EntryOf(reading.Stem, reading));
         std::stringstream words(table.Rows[r][2]);
         for (std::string word; words >> word;) {
             TWord2_1REC context;
             context.ReadingId = reading.Id;
             context.ContextWord = Ansi(word).substr(0, Cap::ContextWord);
-            contexts.push_back({context.ContextWord, {}, [context](std::int64_t n) mutable {
-                                    context.Index = n;
-                                    return EncodeRecord(context);
-                                }});
+            contexts.push_back(EntryOf(context.ContextWord, context));
         }
     }
 }
@@ -395,12 +289,23 @@ std::string EspeakMnemonics(const std::string& phonemes) {
     std::string mnemonics;
     for (char p : phonemes) {
         switch (p) {
-        case 'w': mnemonics += "?"; break;
-        case 'C': mnemonics += "tS"; break;
-        case 'j': mnemonics += "dZ"; break;
-        case 'y': mnemonics += "j"; break;
-        case 'E': mnemonics += "e"; break;
-        default: mnemonics += p;
+        case 'w':
+            mnemonics += "?";
+            break;
+        case 'C':
+            mnemonics += "tS";
+            break;
+        case 'j':
+            mnemonics += "dZ";
+            break;
+        case 'y':
+            mnemonics += "j";
+            break;
+        case 'E':
+            mnemonics += "e";
+            break;
+        default:
+            mnemonics += p;
         }
     }
     return mnemonics;
@@ -408,7 +313,7 @@ std::string EspeakMnemonics(const std::string& phonemes) {
 
 // heja.tsv: "vowels", "consonants" and "codas" rows; every V, VC, VCC, CV,
 // CVC and CVCC that these allow is a syllable.
-std::vector<TEntry> SyllableEntries(const std::string& sources) {
+std::vector<TLexiconEntry> SyllableEntries(const std::string& sources) {
     const TTable table = ReadTable(sources, "heja.tsv", 2);
     std::map<std::string, std::vector<std::string>> sets;
     for (const TRow& row : table.Rows) {
@@ -424,16 +329,14 @@ std::vector<TEntry> SyllableEntries(const std::string& sources) {
     std::vector<std::string> onsets{""};
     for (const std::string& c : sets["consonants"])
         onsets.push_back(c);
-    std::vector<TEntry> entries;
+    std::vector<TLexiconEntry> entries;
     for (const std::string& onset : onsets)
         for (const std::string& vowel : sets["vowels"])
             for (const std::string& coda : codas) {
                 THejaREC syllable;
                 syllable.Syllable = onset + vowel + coda;
                 syllable.EciForm = "ECI:" + EspeakMnemonics(syllable.Syllable) + ";";
-                entries.push_back({syllable.Syllable, {}, [syllable](std::int64_t) {
-                                       return EncodeRecord(syllable);
-                                   }});
+                entries.push_back(EntryOf(syllable.Syllable, syllable));
             }
     return entries;
 }
@@ -470,9 +373,9 @@ int main(int argc, char** argv) {
     }
     const auto started = std::chrono::steady_clock::now();
     try {
-        std::vector<TEntry> readings, contexts;
+        std::vector<TLexiconEntry> readings, contexts;
         ContextEntries(sources, readings, contexts);
-        const std::vector<std::pair<TLexiconKind, std::vector<TEntry>>> files = {
+        const std::vector<std::pair<TLexiconKind, std::vector<TLexiconEntry>>> files = {
             {TLexiconKind::Heja, SyllableEntries(sources)},
             {TLexiconKind::Words, WordEntries(sources)},
             {TLexiconKind::Pas1, AffixEntries(sources, "suffixes.tsv", 1)},
@@ -489,7 +392,7 @@ int main(int argc, char** argv) {
         };
         for (const auto& [kind, entries] : files) {
             const std::string path = output + "/" + KindInfo(kind).FileName;
-            if (!WriteFile(path, BuildFile(kind, entries)))
+            if (!WriteFile(path, BuildLexiconFile(kind, entries)))
                 throw TSourceError{"cannot write " + path};
             std::cout << KindInfo(kind).FileName << ": " << entries.size() << " records\n";
         }
