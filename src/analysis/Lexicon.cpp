@@ -278,7 +278,7 @@ bool TLexicons::LoadLexicons(const std::string& dataPath, std::string& error) {
         TLexiconKind::Word2_1};
     for (TLexiconKind kind : LoadOrder) {
         if (kind == TLexiconKind::Abbreviation)
-            FUser.Load(dataPath + "User.DIC");
+            FUser.Load(UserDictionaryPath.empty() ? dataPath + "User.DIC" : UserDictionaryPath);
         if (!FFiles[static_cast<std::size_t>(kind)].Open(dataPath + KindInfo(kind).FileName, kind,
                                                          error)) {
             FreeLexicons();

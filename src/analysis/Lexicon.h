@@ -92,6 +92,9 @@ private:
 class TLexicons {
 public:
     TLexiconSettings Settings;
+    // The user dictionary to read; empty: "User.DIC" in the data folder. The
+    // engine points it at the instance folder, where the user can write.
+    std::string UserDictionaryPath;
 
     // Opens every file of dataPath (ending with "/") in the fixed order. False,
     // with the missing file's name in error, when a lexicon file cannot be opened.
