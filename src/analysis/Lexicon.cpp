@@ -737,9 +737,11 @@ AnsiString TLexicons::SyllablePhoLines(const AnsiString& syllable) const {
     AnsiString lines;
     for (std::size_t k = 0; k < names.size(); ++k) {
         lines += names[k];
-        for (const auto& list : values)
-            lines += " " + std::to_string((k < list.size() ? IntegerOrZero(list[k]) : 0) +
-                                          PhoValueOffset);
+        for (const auto& list : values) {
+            lines.push_back(' ');
+            lines.append(
+                std::to_string((k < list.size() ? IntegerOrZero(list[k]) : 0) + PhoValueOffset));
+        }
         lines += "\r\n";
     }
     return lines;

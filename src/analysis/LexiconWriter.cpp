@@ -95,9 +95,25 @@ std::string BuildLexiconFile(TLexiconKind kind, std::vector<TLexiconEntry> entri
     header.KeysOffset = static_cast<std::int64_t>(WrappedHeaderSize(kind));
     header.KeysSize = static_cast<std::int64_t>(keys.size());
     header.RecordsOffset = header.KeysOffset + header.KeysSize;
+    // Sounds follow the records, each a wrapped block; -1 marks a record without one.
+    std::string blobs;
+    std::vector<std::pair<std::int64_t, std::int64_t>> places;
+    for (const TLexiconEntry& entry : entries) {
+        if (entry.Blob.empty()) {
+            places.emplace_back(-1, 0);
+            continue;
+        }
+        const std::string wrapped = masks.Wrap(entry.Blob, TWrapForm::Ansi);
+        places.emplace_back(static_cast<std::int64_t>(blobs.size()),
+                            static_cast<std::int64_t>(wrapped.size()));
+        blobs += wrapped;
+    }
     header.BlobsOffset = static_cast<std::int64_t>(entries.size() * WrappedRecordSize(kind));
     std::string file = masks.Wrap(EncodeHeader(header, kind), TWrapForm::Ansi) + keys;
     for (std::size_t n = 0; n < entries.size(); ++n)
-        file += masks.Wrap(entries[n].Payload(static_cast<std::int64_t>(n)), TWrapForm::Ansi);
+        file += masks.Wrap(
+            entries[n].Payload(static_cast<std::int64_t>(n), places[n].first, places[n].second),
+            TWrapForm::Ansi);
+    file += blobs;
     return file;
 }

@@ -9,21 +9,31 @@
 #include <vector>
 
 // One record of a file being written. The payload is made once the record's
-// number is known (records carry their own number).
+// number (records carry their own number) and its sound's place are known.
 struct TLexiconEntry {
     AnsiString Key;
     AnsiString SecondKey; // two-word file: the joined form
-    std::function<std::string(std::int64_t number)> Payload;
+    std::function<std::string(std::int64_t number, std::int64_t blobOffset, std::int64_t blobSize)>
+        Payload;
+    std::string Blob; // syllable file: the recorded sound, empty for none
 };
 
-// An entry for a record; a record with an Index field gets its number there.
+// An entry for a record; a record with an Index field gets its number there,
+// one with a sound gets the sound's offset and size.
 template <typename Record>
-TLexiconEntry EntryOf(const AnsiString& key, Record record, const AnsiString& secondKey = {}) {
-    return {key, secondKey, [record](std::int64_t number) mutable {
+TLexiconEntry EntryOf(const AnsiString& key, Record record, const AnsiString& secondKey = {},
+                      std::string blob = {}) {
+    return {key, secondKey,
+            [record](std::int64_t number, std::int64_t blobOffset, std::int64_t blobSize) mutable {
                 if constexpr (requires { record.Index; })
                     record.Index = number;
+                if constexpr (requires { record.BlobOffset; }) {
+                    record.BlobOffset = blobOffset;
+                    record.BlobSize = blobSize;
+                }
                 return EncodeRecord(record);
-            }};
+            },
+            std::move(blob)};
 }
 
 // Sorts entries in the order the file's key search expects; equal keys keep

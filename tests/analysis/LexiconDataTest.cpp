@@ -51,6 +51,8 @@ TEST_F(BuiltLexicons, VerbFormsAffixesAndSyllables) {
     THejaREC syllable;
     EXPECT_TRUE(Lexicons.SyllableExists("tAb", syllable));
     EXPECT_EQ(Lexicons.SyllableEciForm("CAy"), "tSAj");
+    EXPECT_TRUE(Lexicons.SyllableSound("bA").starts_with("fLaC"));
+    EXPECT_EQ(Lexicons.SyllableSound("bAd"), "") << "spoken as bA and d";
     TAfal2REC compound;
     EXPECT_TRUE(Lexicons.IsCompoundVerb(A("کمک"), A("کردن"), compound));
 }

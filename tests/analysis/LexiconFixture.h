@@ -24,8 +24,8 @@ public:
 
     template <typename Record>
     void Add(TLexiconKind kind, const AnsiString& key, Record record,
-             const AnsiString& secondKey = {}) {
-        FEntries[kind].push_back(EntryOf(key, record, secondKey));
+             const AnsiString& secondKey = {}, const std::string& blob = {}) {
+        FEntries[kind].push_back(EntryOf(key, record, secondKey, blob));
     }
 
     void WriteUserDictionary(const std::string& bytes) const { WriteBytes("User.DIC", bytes); }

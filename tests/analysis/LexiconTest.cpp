@@ -271,7 +271,8 @@ TEST(Syllables, ExactCaseAndTheSoundBlob) {
         record.PhoValues1 = "10,x";
         record.PhoValues2 = "20,30";
         record.PhoValues3 = "5";
-        f.Add(TLexiconKind::Heja, record.Syllable, record);
+        f.Add(TLexiconKind::Heja, record.Syllable, record, {},
+              syllable == std::string("bA") ? "the sound of bA" : "");
     }
     ASSERT_TRUE(f.Load());
     THejaREC record;
@@ -283,6 +284,8 @@ TEST(Syllables, ExactCaseAndTheSoundBlob) {
     EXPECT_EQ(f.Lexicons.SyllableEciForm("bad"), "bad");
     EXPECT_EQ(f.Lexicons.SyllablePhoLines("ba"), "b 85 95 80\r\na 75 105 75\r\n");
     EXPECT_EQ(f.Lexicons.SyllableSound("ba"), "") << "no blob";
+    EXPECT_EQ(f.Lexicons.SyllableSound("bA"), "the sound of bA");
+    EXPECT_EQ(f.Lexicons.SyllableSound("Ba"), "");
 }
 
 TEST(DamagedFiles, ReadAsEmptyOrNotFound) {

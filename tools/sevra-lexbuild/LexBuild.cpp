@@ -10,6 +10,7 @@
 
 #include "AnsiText.h"
 #include "Conjugation.h"
+#include "EspeakRender.h"
 #include "Lexicon.h"
 #include "LexiconFormat.h"
 #include "LexiconWriter.h"
@@ -23,6 +24,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sndfile.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -311,8 +313,33 @@ std::string EspeakMnemonics(const std::string& phonemes) {
     return mnemonics;
 }
 
+// The recorded sound of a syllable: eSpeak NG's Farsi voice speaking its
+// phonemes, rendered as the voice database's pieces are (FLAC, 16 kHz).
+class TSyllableVoice {
+public:
+    TSyllableVoice() : FRate(EspeakRender::Initialise("fa")) {
+        if (FRate == 0)
+            throw TSourceError{"eSpeak NG or its Farsi voice is not available"};
+    }
+    ~TSyllableVoice() { EspeakRender::Terminate(); }
+    TSyllableVoice(const TSyllableVoice&) = delete;
+    TSyllableVoice& operator=(const TSyllableVoice&) = delete;
+
+    std::string Sound(const std::string& mnemonics) const {
+        const std::vector<float> samples =
+            EspeakRender::TrimmedAndResampled(EspeakRender::Speak("[[" + mnemonics + "]]"), FRate);
+        return samples.empty() ? std::string()
+                               : EspeakRender::Encode(samples, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    }
+
+private:
+    int FRate;
+};
+
 // heja.tsv: "vowels", "consonants" and "codas" rows; every V, VC, VCC, CV,
-// CVC and CVCC that these allow is a syllable.
+// CVC and CVCC that these allow is a syllable. V and CV syllables carry a
+// recorded sound; the longer ones are spoken as a CV piece and a consonant
+// piece by the recorded back ends, so they need none.
 std::vector<TLexiconEntry> SyllableEntries(const std::string& sources) {
     const TTable table = ReadTable(sources, "heja.tsv", 2);
     std::map<std::string, std::vector<std::string>> sets;
@@ -322,21 +349,21 @@ std::vector<TLexiconEntry> SyllableEntries(const std::string& sources) {
             sets[row[0]].push_back(item);
     }
     std::vector<std::string> codas{""};
-    for (const std::string& c : sets["consonants"])
-        codas.push_back(c);
-    for (const std::string& cc : sets["codas"])
-        codas.push_back(cc);
+    for (const char* set : {"consonants", "codas"})
+        codas.insert(codas.end(), sets[set].begin(), sets[set].end());
     std::vector<std::string> onsets{""};
-    for (const std::string& c : sets["consonants"])
-        onsets.push_back(c);
+    onsets.insert(onsets.end(), sets["consonants"].begin(), sets["consonants"].end());
+    const TSyllableVoice voice;
     std::vector<TLexiconEntry> entries;
     for (const std::string& onset : onsets)
         for (const std::string& vowel : sets["vowels"])
             for (const std::string& coda : codas) {
                 THejaREC syllable;
                 syllable.Syllable = onset + vowel + coda;
-                syllable.EciForm = "ECI:" + EspeakMnemonics(syllable.Syllable) + ";";
-                entries.push_back(EntryOf(syllable.Syllable, syllable));
+                const std::string mnemonics = EspeakMnemonics(syllable.Syllable);
+                syllable.EciForm = "ECI:" + mnemonics + ";";
+                entries.push_back(EntryOf(syllable.Syllable, syllable, {},
+                                          coda.empty() ? voice.Sound(mnemonics) : std::string()));
             }
     return entries;
 }
