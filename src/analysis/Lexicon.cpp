@@ -359,26 +359,35 @@ bool TLexicons::FindWord(const AnsiString& rawWord, TWordsREC& record) const {
     if (!FindWordKey(word, found))
         return false;
     const TLexiconFile& words = File(TLexiconKind::Words);
+    const TWStringList& keys = words.Keys();
+    const WideString key = AnsiToWide(word);
+    // A record is read only when it is filed under the word's key: the others
+    // cannot carry its written form, and a lookup stays at one read per reading.
+    const auto readMatching = [&](int n, TWordsREC& into) {
+        return n >= 0 && n < keys.Count() && keys[n] == key && words.Read(n, into) &&
+               into.Word == word;
+    };
     // The exact written form: the found record, then up to ten before, then up to ten after.
     int exact = -1;
-    std::vector<int> candidates{found};
-    for (int n = 1; n <= ExactMatchReach; ++n)
-        candidates.push_back(found - n);
-    for (int n = 1; n <= ExactMatchReach; ++n)
-        candidates.push_back(found + n);
-    TWordsREC candidate;
-    for (int n : candidates)
-        if (words.Read(n, candidate) && candidate.Word == word) {
+    for (int i = 0; i <= 2 * ExactMatchReach && exact < 0; ++i) {
+        const int n = i == 0                 ? found
+                      : i <= ExactMatchReach ? found - i
+                                             : found + i - ExactMatchReach;
+        if (readMatching(n, record))
             exact = n;
-            record = candidate;
-            break;
-        }
-    if (exact < 0)
+    }
+    if (exact < 0) {
+        record = TWordsREC{};
         return false;
+    }
     // The default reading of a homograph, looked for downwards, then upwards.
+    const auto isDefault = [](const TWordsREC& r) { return r.Preferred == 1 && r.Secondary == 0; };
+    if (isDefault(record))
+        return true;
+    TWordsREC candidate;
     for (int step : {-1, 1})
-        for (int n = exact; words.Read(n, candidate) && candidate.Word == word; n += step)
-            if (candidate.Preferred == 1 && candidate.Secondary == 0) {
+        for (int n = exact + step; readMatching(n, candidate); n += step)
+            if (isDefault(candidate)) {
                 record = candidate;
                 return true;
             }

@@ -113,6 +113,38 @@ def vocalize(word, ph):
     return "".join(out) if j == len(ph) else None
 
 
+# Personal and possessive endings, and the derivational endings after which a
+# further ending makes an inflected form, not a stem: "سپیدترین" + "ش",
+# "سوختن" + "م", "گرویدنی" + "ترین".
+PERSONAL = ("م", "ت", "ش", "ی", "یم", "ید", "ند", "ام", "ات", "اش", "ای", "ترین", "تر")
+DERIVED = ("تر", "ترین", "ن", "نی", "ها", "ان", "ی")
+# The future auxiliary: "خواهیم‌سخن‌گفت" is a verb phrase.
+FUTURE = {"خواهم", "خواهی", "خواهد", "خواهیم", "خواهید", "خواهند"}
+# Endings left off any listed form; "ت", "ش" and "ی" are not among them, as
+# too many real words end so (قدرت، آرامش، آبی).
+POSSESSIVE = ("م", "یم", "ید", "ند", "ام", "ات", "اش", "ای", "مان", "تان", "شان")
+
+
+def is_inflected(w, forms):
+    """A verb form with می/نمی written without the non-joiner (its negative is
+    listed too), or an ending on a form that is itself derived."""
+    if ZWNJ in w and w.split(ZWNJ)[0] in FUTURE:
+        return True
+    if w.startswith("می") and "ن" + w in forms:
+        return True
+    if w.startswith("نمی") and w[1:] in forms:
+        return True
+    for ending in POSSESSIVE:
+        base = w[:-len(ending)].rstrip(ZWNJ)
+        if w.endswith(ending) and len(base) > 1 and base in forms:
+            return True
+    for ending in PERSONAL:
+        base = w[:-len(ending)].rstrip(ZWNJ)
+        if w.endswith(ending) and len(base) > 2 and base in forms and base.endswith(DERIVED):
+            return True
+    return False
+
+
 def main():
     forms = set()
     with open(sys.argv[1], encoding="utf-8") as f:
@@ -123,6 +155,8 @@ def main():
                 forms.add(w)
     stems = []
     for w in sorted(forms):
+        if is_inflected(w, forms):
+            continue
         if ZWNJ in w and w.rsplit(ZWNJ, 1)[1] in AUXILIARIES:
             continue
         if w.startswith(VERB_PREFIXES) or len(w.encode("cp1256", "replace")) > 22:
@@ -136,12 +170,14 @@ def main():
         ph = pronounce(lib, w)
         if ph is None or len(ph) > 22:
             continue
+        if w.endswith("هش") and ph.endswith("eaS") and w[:-1] in forms:
+            continue  # "خوشهش": a possessive written without its alef
         tags = []
         if any(w + e in forms for e in PLURAL):
             tags.append("N1")
         if any(w + e in forms for e in COMPARATIVE):
             tags.append("S1")
-        voc = vocalize(w, ph) or w
+        voc = (ZWNJ not in w and vocalize(w, ph)) or w
         if len(voc.encode("cp1256", "replace")) > 35:
             voc = w
         print(f"{w}\t{voc}\t{','.join(tags) or 'N1'}\t{ph}\t0\t0")
