@@ -60,6 +60,11 @@ char Consonant(char c) {
     return ConsonantTable[static_cast<unsigned char>(c)];
 }
 
+// The vowel of a short-vowel mark (fatha, damma, kasra), or 0.
+char ShortVowel(char c) {
+    return c == Fatha ? 'a' : c == Damma ? 'o' : c == Kasra ? 'e' : 0;
+}
+
 bool IsYeh(char c) {
     return c == Yeh || c == AlefMaksura;
 }
@@ -303,17 +308,8 @@ AnsiString MapLetters(std::string_view written) {
             if (n != Waw)
                 phonemes.push_back('o');
             break;
-        case Fatha:
-            phonemes.push_back('a');
-            break;
-        case Damma:
-            phonemes.push_back('o');
-            break;
-        case Kasra:
-            phonemes.push_back('e');
-            break;
         default:
-            if (const char p = Consonant(c))
+            if (const char p = ShortVowel(c) ? ShortVowel(c) : Consonant(c))
                 phonemes.push_back(p);
         }
     }
@@ -388,17 +384,8 @@ AnsiString VocalizedToPhonemes(std::string_view text) {
         case Yeh:
             phonemes.push_back(marked || next == Sukun ? 'y' : 'i');
             break;
-        case Fatha:
-            phonemes.push_back('a');
-            break;
-        case Damma:
-            phonemes.push_back('o');
-            break;
-        case Kasra:
-            phonemes.push_back('e');
-            break;
         default:
-            if (const char p = Consonant(c); p != 0 && p != ' ')
+            if (const char p = ShortVowel(c) ? ShortVowel(c) : Consonant(c); p != 0 && p != ' ')
                 phonemes.push_back(p);
         }
     }

@@ -322,6 +322,20 @@ bool FindKey(const TLexiconFile& file, const AnsiString& word, int& index) {
 
 } // namespace
 
+template <typename Record, typename Field>
+std::vector<std::int64_t> TLexicons::Readings(TLexiconKind kind, const AnsiString& rawWord,
+                                              bool verbEntries, Field field) const {
+    const AnsiString word = NormaliseKey(rawWord);
+    std::vector<std::int64_t> numbers;
+    if (const int k = FUser.Find(word); k > 0 && (!verbEntries || FUser.IsVerbEntry(k)))
+        numbers.push_back(-k);
+    int found = 0;
+    if (FindKey(File(kind), word, found))
+        for (const auto& reading : ReadingsAround<Record>(File(kind), found, word, field, SIZE_MAX))
+            numbers.push_back(reading.first);
+    return numbers;
+}
+
 bool TLexicons::FindWordKey(AnsiString& word, int& index) const {
     const TLexiconFile& words = File(TLexiconKind::Words);
     if (FindKey(words, word, index))
@@ -394,18 +408,9 @@ bool TLexicons::FindWord(const AnsiString& rawWord, TWordsREC& record) const {
     return true;
 }
 
-std::vector<std::int64_t> TLexicons::WordReadings(const AnsiString& rawWord) const {
-    const AnsiString word = NormaliseKey(rawWord);
-    std::vector<std::int64_t> numbers;
-    if (const int k = FUser.Find(word); k > 0)
-        numbers.push_back(-k);
-    int found = 0;
-    if (FindKey(File(TLexiconKind::Words), word, found))
-        for (const auto& reading : ReadingsAround<TWordsREC>(
-                 File(TLexiconKind::Words), found, word, [](const TWordsREC& r) { return r.Word; },
-                 SIZE_MAX))
-            numbers.push_back(reading.first);
-    return numbers;
+std::vector<std::int64_t> TLexicons::WordReadings(const AnsiString& word) const {
+    return Readings<TWordsREC>(TLexiconKind::Words, word, false,
+                               [](const TWordsREC& r) { return r.Word; });
 }
 
 bool TLexicons::ReadWord(std::int64_t number, TWordsREC& record) const {
@@ -497,18 +502,9 @@ bool TLexicons::FindVerbAfter(const AnsiString& word, const AnsiString& previous
     });
 }
 
-std::vector<std::int64_t> TLexicons::VerbReadings(const AnsiString& rawWord) const {
-    const AnsiString word = NormaliseKey(rawWord);
-    std::vector<std::int64_t> numbers;
-    if (const int k = FUser.Find(word); k > 0 && FUser.IsVerbEntry(k))
-        numbers.push_back(-k);
-    int found = 0;
-    if (FindKey(File(TLexiconKind::Afal), word, found))
-        for (const auto& reading : ReadingsAround<TAfalREC>(
-                 File(TLexiconKind::Afal), found, word, [](const TAfalREC& r) { return r.Verb; },
-                 SIZE_MAX))
-            numbers.push_back(reading.first);
-    return numbers;
+std::vector<std::int64_t> TLexicons::VerbReadings(const AnsiString& word) const {
+    return Readings<TAfalREC>(TLexiconKind::Afal, word, true,
+                              [](const TAfalREC& r) { return r.Verb; });
 }
 
 bool TLexicons::ReadVerb(std::int64_t number, TAfalREC& record) const {

@@ -146,6 +146,11 @@ private:
     template <typename Accept>
     bool FindVerbWhere(const AnsiString& word, TAfalREC& record, Accept accept) const;
     bool FindWordKey(AnsiString& word, int& index) const;
+    // The record numbers of all readings, the user's entry (a verb entry when
+    // verbEntries) first.
+    template <typename Record, typename Field>
+    std::vector<std::int64_t> Readings(TLexiconKind kind, const AnsiString& word, bool verbEntries,
+                                       Field field) const;
 
     std::array<TLexiconFile, LexiconKindCount> FFiles;
     TUserDictionary FUser;

@@ -9,6 +9,7 @@
 // Usage: sevra-lexbuild --sources DIR --output DIR
 
 #include "AnsiText.h"
+#include "BuildFiles.h"
 #include "Conjugation.h"
 #include "EspeakRender.h"
 #include "Lexicon.h"
@@ -46,28 +47,23 @@ struct TTable {
 
 TTable ReadTable(const std::string& directory, const std::string& name, std::size_t columns) {
     TTable table{name, {}, {}};
-    std::ifstream in(directory + "/" + name);
-    if (!in)
+    const bool read =
+        ForEachSourceLine(directory + "/" + name, [&](int number, const std::string& line) {
+            TRow row;
+            std::stringstream fields(line);
+            for (std::string field; std::getline(fields, field, '\t');)
+                row.push_back(field);
+            if (line.back() == '\t')
+                row.emplace_back();
+            if (row.size() != columns)
+                throw TSourceError{name + ":" + std::to_string(number) + ": " +
+                                   std::to_string(row.size()) + " fields, " +
+                                   std::to_string(columns) + " expected"};
+            table.Rows.push_back(std::move(row));
+            table.Lines.push_back(number);
+        });
+    if (!read)
         throw TSourceError{"cannot read " + directory + "/" + name};
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        TRow row;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');)
-            row.push_back(field);
-        if (line.back() == '\t')
-            row.emplace_back();
-        if (row.size() != columns)
-            throw TSourceError{name + ":" + std::to_string(number) + ": " +
-                               std::to_string(row.size()) + " fields, " + std::to_string(columns) +
-                               " expected"};
-        table.Rows.push_back(std::move(row));
-        table.Lines.push_back(number);
-    }
     return table;
 }
 
@@ -103,16 +99,6 @@ public:
 private:
     const TTable& FTable;
 };
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
 
 template <typename Record, typename Fill>
 std::vector<TLexiconEntry> EntriesOf(const TTable& table, Fill fill) {
@@ -419,11 +405,11 @@ int main(int argc, char** argv) {
         };
         for (const auto& [kind, entries] : files) {
             const std::string path = output + "/" + KindInfo(kind).FileName;
-            if (!WriteFile(path, BuildLexiconFile(kind, entries)))
+            if (!WriteAtomically(path, BuildLexiconFile(kind, entries)))
                 throw TSourceError{"cannot write " + path};
             std::cout << KindInfo(kind).FileName << ": " << entries.size() << " records\n";
         }
-        if (!WriteFile(output + "/Symbols.dat", SymbolsFile(sources)))
+        if (!WriteAtomically(output + "/Symbols.dat", SymbolsFile(sources)))
             throw TSourceError{"cannot write " + output + "/Symbols.dat"};
     } catch (const TSourceError& error) {
         std::cerr << "sevra-lexbuild: " << error.Message << "\n";

@@ -13,6 +13,7 @@
 // (unless already in the first) into the second.
 
 #include "AnsiText.h"
+#include "BuildFiles.h"
 #include "EspeakRender.h"
 #include "SpeechDatabaseFormat.h"
 
@@ -78,18 +79,7 @@ std::string FarsiSpelling(std::string utf8) {
 
 std::vector<VocabularyLine> ReadVocabulary(const std::string& path, bool& ok) {
     std::vector<VocabularyLine> lines;
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "cannot read vocabulary " << path << "\n";
-        ok = false;
-        return lines;
-    }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    const bool read = ForEachSourceLine(path, [&](int number, const std::string& line) {
         const std::size_t tab = line.find('\t');
         VocabularyLine entry{line.substr(0, tab),
                              tab == std::string::npos ? "" : line.substr(tab + 1),
@@ -97,6 +87,10 @@ std::vector<VocabularyLine> ReadVocabulary(const std::string& path, bool& ok) {
         if (entry.TextUtf8.empty())
             entry.TextUtf8 = entry.NameUtf8;
         lines.push_back(std::move(entry));
+    });
+    if (!read) {
+        std::cerr << "cannot read vocabulary " << path << "\n";
+        ok = false;
     }
     return lines;
 }
@@ -174,16 +168,6 @@ private:
     std::size_t FLeftOut = 0;
     std::set<AnsiString, SpeechDb::NameLess> FNames;
 };
-
-bool WriteAtomically(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
 
 } // namespace
 
