@@ -43,6 +43,11 @@ TEST_F(BuiltLexicons, VerbFormsAffixesAndSyllables) {
     EXPECT_EQ(verb.Phonemes, "neveStand");
     ASSERT_TRUE(Lexicons.FindVerb(A("بیاورم"), verb));
     EXPECT_EQ(verb.Phonemes, "biyAvaram");
+    ASSERT_TRUE(Lexicons.FindVerb(A("برنگشتم"), verb)) << "negative after the preverb";
+    EXPECT_EQ(verb.Phonemes, "barnagaStam");
+    ASSERT_TRUE(Lexicons.FindVerb(A("برآمد"), verb));
+    EXPECT_EQ(verb.Phonemes, "barAmad");
+    EXPECT_EQ(verb.Infinitive, A("برآمدن"));
     TPasPishREC prefix;
     ASSERT_TRUE(Lexicons.FindPrefix(A("می"), prefix));
     EXPECT_EQ(prefix.Phonemes, "mi");

@@ -20,16 +20,15 @@ bool EndsInVowel(const std::string& phonemes) {
            std::string_view("Aaeiou").find(phonemes.back()) != std::string::npos;
 }
 
-// A present stem that ends in a vowel takes "ی"/"y" before the personal ending.
-TEnding Joined(const TVerbRow& verb, const TEnding& ending, std::string& written,
-               std::string& phonemes) {
+// The present stem as personal endings follow it: a stem that ends in a vowel
+// takes "ی"/"y" before them.
+void PresentBeforeEnding(const TVerbRow& verb, std::string& written, std::string& phonemes) {
     written = verb.PresentStem;
     phonemes = verb.PresentPhonemes;
     if (EndsInVowel(verb.PresentPhonemes)) {
         written += "ی";
         phonemes += "y";
     }
-    return ending;
 }
 
 // "ب" or "ن" before a stem; a stem beginning with "آ" is written "یا" after it.
@@ -48,34 +47,44 @@ void Prefixed(const char* letter, const char* sound, std::string& written, std::
 
 std::vector<TVerbForm> Conjugate(const TVerbRow& verb) {
     std::vector<TVerbForm> forms;
-    forms.push_back({verb.Infinitive, verb.InfinitivePhonemes, {TType::F1}});
-    forms.push_back({verb.PastStem + "ه", verb.PastPhonemes + "e", {TType::F8}});
-    forms.push_back({verb.PresentStem, verb.PresentPhonemes, {TType::F10}});
+    const bool hasPreverb = !verb.Preverb.empty();
+    // The glottal onset of a stem with آ is not said after a preverb: برآمد barAmad.
+    const auto add = [&](const std::string& written, const std::string& phonemes, TType tag) {
+        const bool dropOnset = hasPreverb && phonemes.starts_with("wA");
+        forms.push_back({verb.Preverb + written,
+                         verb.PreverbPhonemes + phonemes.substr(dropOnset ? 1 : 0),
+                         {tag}});
+    };
+    // A form and, after the preverb, its form with "ن" or "ب" before the stem.
+    const auto addPrefixed = [&](const char* letter, const char* sound, std::string written,
+                                 std::string phonemes, TType tag) {
+        Prefixed(letter, sound, written, phonemes);
+        add(written, phonemes, tag);
+    };
+    add(verb.Infinitive, verb.InfinitivePhonemes, TType::F1);
+    add(verb.PastStem + "ه", verb.PastPhonemes + "e", TType::F8);
+    if (!hasPreverb)
+        add(verb.PresentStem, verb.PresentPhonemes, TType::F10);
     for (const TEnding& ending : PastEndings) {
         const std::string written = verb.PastStem + ending.Written;
         const std::string phonemes = verb.PastPhonemes + ending.Phonemes;
-        forms.push_back({written, phonemes, {TType::F3}});
-        std::string negative = written, negativePhonemes = phonemes;
-        Prefixed("ن", "na", negative, negativePhonemes);
-        forms.push_back({negative, negativePhonemes, {TType::F3}});
+        add(written, phonemes, TType::F3);
+        addPrefixed("ن", "na", written, phonemes, TType::F3);
     }
     for (const TEnding& ending : PresentEndings) {
-        std::string stem, stemPhonemes;
-        Joined(verb, ending, stem, stemPhonemes);
-        const std::string written = stem + ending.Written;
-        const std::string phonemes = stemPhonemes + ending.Phonemes;
-        forms.push_back({written, phonemes, {TType::F2}});
-        std::string negative = written, negativePhonemes = phonemes;
-        Prefixed("ن", "na", negative, negativePhonemes);
-        forms.push_back({negative, negativePhonemes, {TType::F2}});
-        std::string subjunctive = written, subjunctivePhonemes = phonemes;
-        Prefixed("ب", "be", subjunctive, subjunctivePhonemes);
-        forms.push_back({subjunctive, subjunctivePhonemes, {TType::F4}});
+        std::string written, phonemes;
+        PresentBeforeEnding(verb, written, phonemes);
+        written += ending.Written;
+        phonemes += ending.Phonemes;
+        add(written, phonemes, TType::F2);
+        addPrefixed("ن", "na", written, phonemes, TType::F2);
+        if (!hasPreverb)
+            addPrefixed("ب", "be", written, phonemes, TType::F4);
     }
-    for (const char* prefix : {"ب", "ن"}) {
-        std::string imperative = verb.PresentStem, imperativePhonemes = verb.PresentPhonemes;
-        Prefixed(prefix, prefix == std::string("ب") ? "be" : "na", imperative, imperativePhonemes);
-        forms.push_back({imperative, imperativePhonemes, {TType::F7}});
-    }
+    if (hasPreverb)
+        add(verb.PresentStem, verb.PresentPhonemes, TType::F7);
+    else
+        addPrefixed("ب", "be", verb.PresentStem, verb.PresentPhonemes, TType::F7);
+    addPrefixed("ن", "na", verb.PresentStem, verb.PresentPhonemes, TType::F7);
     return forms;
 }

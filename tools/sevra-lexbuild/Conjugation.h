@@ -10,6 +10,8 @@
 //   F7 imperative                       برو، نرو
 //   F8 past participle                  رفته      rafte
 //   F10 bare present stem               رو        rav     (only inside words)
+// A verb with a preverb (برگشتن) puts it before every form, the negative "ن"
+// after it (برنگشتم), and takes no "be" (برگردم, imperative برگرد).
 
 #include "Define.h"
 
@@ -24,6 +26,8 @@ struct TVerbRow {
     std::string PresentStem;
     std::string PresentPhonemes;
     std::string Reading;
+    std::string Preverb; // "بر" of برگشتن, empty for a simple verb; the stems above exclude it
+    std::string PreverbPhonemes;
 };
 
 struct TVerbForm {

@@ -159,14 +159,14 @@ AnsiString Ansi(const std::string& utf8) {
 }
 
 std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
-    const TTable table = ReadTable(sources, "verbs.tsv", 7);
+    const TTable table = ReadTable(sources, "verbs.tsv", 9);
     const TConverter c(table);
     std::vector<TLexiconEntry> entries;
     std::set<std::pair<AnsiString, AnsiString>> seen; // written form, phonemes
     std::set<AnsiString> returned;                    // written forms with a Variant-0 record
     for (std::size_t r = 0; r < table.Rows.size(); ++r) {
         const TRow& row = table.Rows[r];
-        const TVerbRow verb{row[0], row[1], row[2], row[3], row[4], row[5], row[6]};
+        const TVerbRow verb{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[8]};
         for (std::size_t column = 0; column < row.size(); ++column)
             c.Text(r, column, Cap::Short); // every column must fit and convert
         for (const TVerbForm& form : Conjugate(verb)) {
@@ -175,7 +175,7 @@ std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
             v.Vocalized = v.Verb;
             v.Phonemes = form.Phonemes;
             v.Tags = form.Tags;
-            v.Infinitive = Ansi(verb.Infinitive);
+            v.Infinitive = Ansi(verb.Preverb + verb.Infinitive);
             v.InfinitiveReading = Ansi(verb.Reading);
             if (v.Verb.size() > Cap::Short || !seen.insert({v.Verb, v.Phonemes}).second)
                 continue;
