@@ -23,6 +23,19 @@ TEST(FindWord, ReturnsTheDefaultReadingWhereverItStands) {
     }
 }
 
+TEST(FindWord, OnlyPreferredOneAndSecondaryZeroIsTheDefault) {
+    LexiconFixture f;
+    const std::pair<std::uint8_t, std::uint8_t> marks[] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+    const char* readings[] = {"unmarked", "both", "default", "secondary"};
+    for (int i = 0; i < 4; ++i)
+        f.Add(TLexiconKind::Words, A("سر"),
+              WordRec(A("سر"), readings[i], {TType::N1}, marks[i].first, marks[i].second));
+    ASSERT_TRUE(f.Load());
+    TWordsREC record;
+    ASSERT_TRUE(f.Lexicons.FindWord(A("سر"), record));
+    EXPECT_EQ(record.Phonemes, "default");
+}
+
 TEST(FindWord, FoldsKafAndYehAndMissesAbsentWords) {
     LexiconFixture f;
     f.Add(TLexiconKind::Words, A("كتاب"), WordRec(A("كتاب"), "ketAb"));
@@ -321,6 +334,9 @@ TEST(DamagedFiles, ReadAsEmptyOrNotFound) {
         f.Lexicons.FindWord(A("ما"), record);
         EXPECT_FALSE(f.Lexicons.ReadWord(5, record));
         EXPECT_FALSE(f.Lexicons.ReadWord(-1, record)) << "no user entry";
+        TAfalREC verb;
+        EXPECT_FALSE(f.Lexicons.ReadVerb(-3, verb)) << "no user entry";
+        EXPECT_FALSE(f.Lexicons.ReadVerb(1, verb));
     }
 }
 

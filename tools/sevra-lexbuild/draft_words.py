@@ -23,7 +23,7 @@ ENDINGS = sorted(set(
     PLURAL + COMPARATIVE +
     [z + e for z in ("", ZWNJ) for e in ("های", "هایی", "هایم", "هایت", "هایش", "هایمان",
                                          "هایتان", "هایشان", "هامان", "هاتان", "هاشان",
-                                         "مان", "تان", "شان", "یی", "ای")]), key=len, reverse=True)
+                                         "یی", "ای")]), key=len, reverse=True)
 # Last parts that make a form with a zero-width non-joiner a verb phrase.
 AUXILIARIES = {"است", "بود", "بودم", "بودی", "بودیم", "بودید", "بودند", "باشد", "باشم", "باشی",
                "باشیم", "باشید", "باشند", "شد", "شده", "شدند", "ام", "ای", "ایم", "اید", "اند",
@@ -122,7 +122,7 @@ DERIVED = ("تر", "ترین", "ن", "نی", "ها", "ان", "ی")
 FUTURE = {"خواهم", "خواهی", "خواهد", "خواهیم", "خواهید", "خواهند"}
 # Endings left off any listed form; "ت", "ش" and "ی" are not among them, as
 # too many real words end so (قدرت، آرامش، آبی).
-POSSESSIVE = ("م", "یم", "ید", "ند", "ام", "ات", "اش", "ای", "مان", "تان", "شان")
+POSSESSIVE = ("م", "ام", "ات", "اش", "ای", "مان", "تان", "شان")
 
 
 def is_inflected(w, forms):
@@ -134,9 +134,12 @@ def is_inflected(w, forms):
         return True
     if w.startswith("نمی") and w[1:] in forms:
         return True
+    # A possessive or personal form takes no further ending; a word that does
+    # (قدمها، سازمانها، بلندتر) is a stem even when it looks like one.
+    takes_endings = any(w + e in forms for e in ("ها", ZWNJ + "ها", "تر", ZWNJ + "تر", "ی"))
     for ending in POSSESSIVE:
         base = w[:-len(ending)].rstrip(ZWNJ)
-        if w.endswith(ending) and len(base) > 1 and base in forms:
+        if w.endswith(ending) and len(base) > 1 and base in forms and not takes_endings:
             return True
     for ending in PERSONAL:
         base = w[:-len(ending)].rstrip(ZWNJ)
@@ -161,8 +164,9 @@ def main():
             continue
         if w.startswith(VERB_PREFIXES) or len(w.encode("cp1256", "replace")) > 22:
             continue
-        if any(w.endswith(e) and len(w) > len(e) + 1 and w[:-len(e)] in forms for e in ENDINGS):
-            continue
+        if any(w.endswith(e) and len(w) > len(e) + 1 and w[:-len(e)] in forms for e in ENDINGS) \
+                and not any(w + e in forms for e in ("ها", ZWNJ + "ها", "تر", ZWNJ + "تر")):
+            continue  # a plural or comparative, unless it takes a plural or comparative itself
         stems.append(w)
     lib = espeak()
     print("# word\tvocalised\ttags\tphonemes\tpreferred\tsecondary")
