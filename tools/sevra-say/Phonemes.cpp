@@ -64,24 +64,25 @@ bool ReadAsWordAndSuffix(const TLexicons& lexicons, const AnsiString& part, Read
 }
 
 // One part of a word (words joined by a zero-width non-joiner are read part by
-// part). After "mi"/"nemi" a verb form comes first; elsewhere the word lexicon.
+// part). After "mi"/"nemi" a verb form comes first, after another part a
+// suffix; elsewhere the word lexicon.
 Reading ReadPart(const TLexicons& lexicons, const AnsiString& part, const AnsiString& previous,
                  bool first, bool last) {
     TAfalREC verb;
     TWordsREC word;
     const auto asVerb = [&] { return lexicons.FindVerbAfter(part, previous, verb); };
     const auto asWord = [&] { return lexicons.FindWord(part, word); };
+    TPasPishREC affix;
     if (IsVerbalPrefix(previous) && asVerb())
         return {verb.Phonemes, verb.Index < 0 ? "User.DIC" : "Afal"};
+    if (!first && lexicons.FindSuffix(part, affix)) // کتاب‌ها، خانه‌ام
+        return {affix.Phonemes, "Pas1"};
     if (asWord())
         return {word.Phonemes, word.Index < 0 ? "User.DIC" : "Words"};
     if (asVerb())
         return {verb.Phonemes, verb.Index < 0 ? "User.DIC" : "Afal"};
-    TPasPishREC affix;
     if (!last && lexicons.FindPrefix(part, affix))
         return {affix.Phonemes, "Pish1"};
-    if (!first && lexicons.FindSuffix(part, affix))
-        return {affix.Phonemes, "Pas1"};
     Reading reading;
     if (part.size() > 1 && ReadAsWordAndSuffix(lexicons, part, reading))
         return reading;
