@@ -70,7 +70,7 @@ void TfrmMain::FocusGrid(int page) {
 }
 
 // The users page changes its records under the rules of the users and their
-// passwords, which are not part of this window yet: only its moves are connected.
+// passwords (ConnectUserButtons, UserPage.cpp): only its moves are connected here.
 void TfrmMain::ConnectButtons(const TPageButtons& buttons, int page) {
     if (page != kUserPage) {
         connect(buttons.Ok, &QPushButton::clicked, this, [this, page] { SaveCommand(page); });
