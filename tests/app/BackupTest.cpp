@@ -106,6 +106,7 @@ TEST_F(BackupFixture, AltBMakesAVerifiedArchiveAndTheDatabaseStaysOpen) {
     form_->GridUser->setFocus();
     Press(Qt::Key_B, Qt::AltModifier);
     EXPECT_EQ(messages_, QStringList{Texts::BackupDone});
+    EXPECT_EQ(captions_, QStringList{Texts::NoticeCaption});
     EXPECT_EQ(form_->Pages->currentIndex(), 0);
     ASSERT_EQ(Archives().size(), 1);
     EXPECT_EQ(CountInArchive(Archives()[0], "SELECT Count(*) FROM PrivTel"), 2);
@@ -142,6 +143,7 @@ TEST_F(BackupFixture, AnUnusableBackupFolderIsReportedAndNothingElseChanges) {
     blocker.close();
     Press(Qt::Key_B, Qt::AltModifier);
     EXPECT_EQ(messages_, QStringList{Texts::BackupFailed});
+    EXPECT_EQ(captions_, QStringList{Texts::WarningCaption});
     EXPECT_TRUE(form_->Database().qTel.Active());
     EXPECT_EQ(form_->Database().qTel.RecordCount(), 2);
 }

@@ -117,6 +117,7 @@ TEST_F(UsersFixture, APasswordAndADifferentRepetitionAreNotSaved) {
     form_->EVerfiyPassword->setText("two");
     Press(Qt::Key_F2);
     EXPECT_EQ(messages_, QStringList{Texts::PasswordMismatch});
+    EXPECT_EQ(captions_, QStringList{Texts::ErrorCaption});
     EXPECT_TRUE(Users().Editing());
     EXPECT_TRUE(Press(Qt::Key_Escape).contains(Texts::BtnCancel));
     EXPECT_FALSE(Users().Editing());
@@ -128,6 +129,7 @@ TEST_F(UsersFixture, GuestCanBeNeitherEditedNorDeleted) {
     Press(Qt::Key_F7);
     Press(Qt::Key_F8);
     EXPECT_EQ(messages_, (QStringList{Texts::GuestNotEditable, Texts::GuestNotDeletable}));
+    EXPECT_EQ(captions_, (QStringList{Texts::MessageCaption, Texts::MessageCaption}));
     EXPECT_FALSE(Users().Editing());
     EXPECT_EQ(Count("SELECT Count(*) FROM PrivUser"), 2);
 }

@@ -40,6 +40,7 @@ protected:
                 talkingAnswers_.pop_front();
             QTimer::singleShot(0, &dialog, [this, &dialog, result] {
                 messages_ << dialog.LCaption->text();
+                captions_ << dialog.windowTitle();
                 static_cast<QDialog&>(dialog).done(result);
             });
         };
@@ -93,6 +94,7 @@ protected:
     TempHome home_;
     std::unique_ptr<TfrmMain> form_;
     QStringList messages_; // the talking dialogs' messages, in order
+    QStringList captions_; // and their captions
     std::deque<int> talkingAnswers_;
     std::deque<std::function<void(QDialog&)>> modalAnswers_;
 };
