@@ -21,11 +21,14 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 // A failed database operation, with the message of the database engine.
+struct sqlite3_stmt;
+
 class TDatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -78,10 +81,6 @@ public:
     // The statement; changing it needs a closed data set.
     QString SQL() const { return sql_; }
     void SetSQL(const QString& sql);
-    // Values bound, in order, to the statement's "?" places when it is opened:
-    // text a user typed reaches the database as a value, never as SQL.
-    QStringList Params() const { return params_; }
-    void SetParams(const QStringList& params) { params_ = params; }
 
     void Open();
     void Close();
@@ -93,6 +92,11 @@ public:
 
     // Runs a statement that returns no rows on this data set's connection.
     void ExecSQL();
+
+    // A value for the named parameter (":Name") of the statement, bound each
+    // time it is opened: text from the user never becomes part of the SQL.
+    // Parameters the statement does not use are ignored.
+    void SetParam(const QString& name, const QVariant& value);
 
     // Row movement; each move that changes the current row fires AfterScroll.
     void First();
@@ -149,6 +153,7 @@ signals:
 
 private:
     void ReadSnapshot();
+    void BindParams(sqlite3_stmt* statement) const;
     void ReleaseRows();
     Row TakeSpareRow();
     QVariant Decode(const Cell& cell) const;
@@ -166,8 +171,8 @@ private:
 
     QSqlDatabase connection_;
     QString sql_;
-    QStringList params_;
     QString sort_;
+    std::map<QString, QVariant> params_;
     QString table_;
     QString keyField_;
     QStringList fields_;

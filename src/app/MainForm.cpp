@@ -390,8 +390,8 @@ QWidget* TfrmMain::BuildUserPage() {
     PUser->setObjectName(QStringLiteral("PUser"));
     new QFormLayout(PUser);
     EUserName = BuildEdit(PUser, "EUserName", Texts::Name, kTagEnglish, 100, &db_->qUser, "Name");
-    EPassWord =
-        BuildEdit(PUser, "EPassWord", Texts::Password, kTagEnglish, 200, &db_->qUser, "Password");
+    // Not bound: the table holds only the password's hash, never shown.
+    EPassWord = BuildEdit(PUser, "EPassWord", Texts::Password, kTagEnglish, 200, nullptr, {});
     EPassWord->setEchoMode(QLineEdit::Password);
     EVerfiyPassword =
         BuildEdit(PUser, "EVerfiyPassword", Texts::VerifyPassword, kTagEnglish, 200, nullptr, {});
@@ -431,6 +431,7 @@ void TfrmMain::FormCreate() {
     ConnectButtons(TelButtons, 0);
     ConnectButtons(SarButtons, 1);
     ConnectButtons(UserButtons, 2);
+    ConnectUserButtons();
     connect(stateButtons_, &QButtonGroup::idClicked, this, [this] { rgGhararStateClick(); });
     connect(GridTel->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { GridTelTitleClick(column); });
@@ -711,25 +712,13 @@ void TfrmMain::ShowProgramHelp() {
 }
 
 // A key event is handled once, when it reaches the focused widget of this
-// window. Qt hands an ignored key on to the parents as well; when a command
-// showed a dialog, the window may have no focused widget by then, and the
-// key reaching the window itself is still the same key, not a new one.
-bool TfrmMain::IsFirstDelivery(QObject* watched, const QKeyEvent& key) {
+// window (Qt hands an ignored key on to the parents as well).
+bool TfrmMain::IsFirstDelivery(QObject* watched) const {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this)
         return false;
-    const bool handedOn = &key == handledKey_.Event && key.key() == handledKey_.Key &&
-                          key.timestamp() == handledKey_.Timestamp && handledKey_.Receiver &&
-                          widget != handledKey_.Receiver &&
-                          widget->isAncestorOf(handledKey_.Receiver);
     QWidget* focus = QApplication::focusWidget();
-    if (handedOn || !(widget == focus || (focus == nullptr && widget == this)))
-        return false;
-    if (key.type() == QEvent::KeyPress)
-        handledKey_ = {&key, key.key(), key.timestamp(), widget};
-    else if (key.key() == handledKey_.Key)
-        handledKey_ = {}; // released here: the next press is a new one
-    return true;
+    return widget == focus || (focus == nullptr && widget == this);
 }
 
 // The Farsi layout of the program: keys of a Latin keyboard type Persian
@@ -788,14 +777,23 @@ void TfrmMain::ControlEntered(QWidget* widget) {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
-        IsFirstDelivery(watched, *static_cast<QKeyEvent*>(event))) {
+    // A dialog that a key opened may leave no widget focused when it closes;
+    // the key then travels on to the window itself, which must not take it
+    // for a second press.
+    const bool handledBelow = watched == this && event == keyLeftWithoutFocus_;
+    if (handledBelow)
+        keyLeftWithoutFocus_ = nullptr;
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsFirstDelivery(watched) &&
+        !handledBelow) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
             KeyState::SetDown(key->key(), type == QEvent::KeyPress);
         if (type == QEvent::KeyPress) {
             ApplicationEvents1ShortCut(*key);
-            if (FormKeyDown(*key))
+            const bool consumed = FormKeyDown(*key);
+            keyLeftWithoutFocus_ =
+                watched != this && QApplication::focusWidget() == nullptr ? event : nullptr;
+            if (consumed)
                 return true;
             for (QTableView* grid : {GridTel, GridSarResid, GridUser})
                 if (watched == grid && GridTelKeyDown(grid, *key))

@@ -12,11 +12,11 @@
 #include "SystemUtils.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class THelpWindow;
@@ -24,6 +24,7 @@ class QCheckBox;
 class QGroupBox;
 class QKeyEvent;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -134,6 +135,31 @@ public:
     // The keys of the three grids; true when the key is consumed.
     bool GridTelKeyDown(QTableView* grid, const QKeyEvent& key);
 
+    // The users page's commands and Space on its grid (UserPage.cpp).
+    void UserSaveCommand();
+    void UserCancelCommand();
+    void UserInsertCommand();
+    void UserEditCommand();
+    void UserDeleteCommand();
+    void ToggleUserActive();
+    // F3: the search dialog over the current page (Search.cpp); the kind of
+    // search chosen last is offered again.
+    void ShowSearch();
+    void ApplySearch(int kind, const QString& text);
+    int FSearchKind = 0;
+    // The program's Farsi key map, for the edits of its dialogs too.
+    bool TypeFarsi(QObject* watched, const QKeyEvent& key);
+    // Alt+B makes a backup archive, Alt+R lists the archives and puts the
+    // chosen one back (Backup.cpp).
+    void MakeBackup();
+    void ShowBackupList();
+    bool RestoreBackup(const QString& archive);
+    // Ctrl+P and Ctrl+Alt+P on the phone book (Printing.cpp).
+    void PrintCurrentRecord();
+    void PrintPhoneBook();
+    // True while the phone-book report is being laid out.
+    bool Printing() const { return !printingDone_; }
+
     std::unique_ptr<TDateControl> DateEdit;
     std::unique_ptr<TDateControl> FromDateEdit;
     std::unique_ptr<TDateControl> ToDateEdit;
@@ -175,8 +201,7 @@ private:
     QTableView* GridOfPage(int page) const;
     const TPageButtons& ButtonsOfPage(int page) const;
     void ConnectButtons(const TPageButtons& buttons, int page);
-    bool IsFirstDelivery(QObject* watched, const QKeyEvent& key);
-    bool TypeFarsi(QObject* watched, const QKeyEvent& key);
+    bool IsFirstDelivery(QObject* watched) const;
     void SayWhenFull(QObject* watched, const QKeyEvent& key);
     bool IsDateEdit(const QWidget* widget) const;
     void ControlEntered(QWidget* widget);
@@ -216,6 +241,16 @@ private:
     void ReloadSpeechSettings();
     void StartSettingsProgram();
 
+    void ConnectUserButtons();
+    void SayUserCommand(QPushButton* button);
+    bool IsDefaultUser() const;
+    void ShowUserMessage(const QString& message);
+    std::optional<QString> AskUserPassword();
+    bool SettlePendingChange();
+    std::unique_ptr<QPrinter> OpenPrinter(const QString& pdfStem, QString& pdfPath);
+    void AnnouncePrinted(const QString& pdfPath, bool ok);
+    void ReopenRestoredDatabase();
+
     std::unique_ptr<TOrganizerDatabase> db_;
     std::unique_ptr<TStrMan> FStrMan;
     QButtonGroup* stateButtons_ = nullptr;
@@ -232,12 +267,7 @@ private:
     QString appliedFrom_;           // the range and status the diary lists
     QString appliedTo_;
     int appliedState_ = 0;
+    bool printingDone_ = true;
+    const QEvent* keyLeftWithoutFocus_ = nullptr; // handled already, on its way to the window
     std::vector<std::unique_ptr<TDateEditAdapter>> dateEdits_;
-    // The last key press handled, to know it again while Qt hands it to the parents.
-    struct {
-        const QKeyEvent* Event = nullptr;
-        int Key = 0;
-        quint64 Timestamp = 0;
-        QPointer<QWidget> Receiver;
-    } handledKey_;
 };

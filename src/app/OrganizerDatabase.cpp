@@ -1,5 +1,6 @@
 #include "OrganizerDatabase.h"
 
+#include "Passwords.h"
 #include "SystemUtils.h"
 
 #include <QFile>
@@ -61,6 +62,7 @@ TOrganizerDatabase::TOrganizerDatabase(const std::string& path)
     OpenConnection();
     CheckSchema();
     QSqlQuery(CnMain).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    ProtectPasswords();
     qTel.SetSQL(kSelectTel);
     qSar.SetSQL(kSelectSar);
     qUser.SetSQL(kSelectUser);
@@ -132,6 +134,16 @@ void TOrganizerDatabase::CheckSchema() {
             FailStartup(path_, QStringLiteral("the table %1 is missing").arg(QLatin1String(table)));
 }
 
+// A database from before passwords were hashed gets its clear passwords
+// replaced on its first open.
+void TOrganizerDatabase::ProtectPasswords() {
+    try {
+        UpgradeClearPasswords(CnMain);
+    } catch (const std::runtime_error& error) {
+        FailStartup(path_, QString::fromStdString(error.what()));
+    }
+}
+
 std::vector<QVariant> TOrganizerDatabase::ReadFirstColumn(const QString& statement) {
     qTemp.Close();
     qTemp.SetSQL(QString());
@@ -167,20 +179,22 @@ QString TOrganizerDatabase::ActiveUserList() {
 
 TSqlCondition TOrganizerDatabase::DiaryCondition(const QString& from, const QString& to,
                                                  TDiaryState state) {
-    QString condition = QStringLiteral("(Date>=?) And (Date<=?)");
+    QString condition = QStringLiteral("(Date>=:DiaryFrom) And (Date<=:DiaryTo)");
     if (state == TDiaryState::Done)
         condition += QStringLiteral(" And (Checked<>0)");
     else if (state == TDiaryState::NotDone)
         condition += QStringLiteral(" And (Checked=0)");
-    return {QStringLiteral(" And (") + condition + QStringLiteral(")"), {from, to}};
+    return {QStringLiteral(" And (") + condition + QStringLiteral(")"),
+            {{QStringLiteral(":DiaryFrom"), from}, {QStringLiteral(":DiaryTo"), to}}};
 }
 
 void TOrganizerDatabase::Rebuild(TDataSet& dataSet, const QString& statement,
-                                 const QStringList& params) {
+                                 const QMap<QString, QString>& params) {
     const QString sort = dataSet.Sort();
     dataSet.Close();
     dataSet.SetSQL(statement);
-    dataSet.SetParams(params);
+    for (auto param = params.cbegin(); param != params.cend(); ++param)
+        dataSet.SetParam(param.key(), param.value());
     dataSet.SetSort(sort);
     dataSet.Open();
 }

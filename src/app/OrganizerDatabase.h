@@ -8,9 +8,9 @@
 
 #include "DataSet.h"
 
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
-#include <QStringList>
 #include <stdexcept>
 #include <string>
 
@@ -35,10 +35,10 @@ enum class TDiaryState { All = 0, Done = 1, NotDone = 2 };
 // Which pages a refresh applies its search condition to.
 enum class TRefreshTarget { Both = 0, PhoneBook = 1, Diary = 2 };
 
-// A condition with "?" places and the values bound to them, in order.
+// A condition with named parameters (":Name") and the values bound to them.
 struct TSqlCondition {
     QString Text;
-    QStringList Params;
+    QMap<QString, QString> Params;
     bool operator==(const TSqlCondition&) const = default;
 };
 
@@ -91,9 +91,10 @@ private:
     void OpenConnection();
     void CreateFile();
     void CheckSchema();
+    void ProtectPasswords();
     // Runs statement on qTemp and returns every row's first column.
     std::vector<QVariant> ReadFirstColumn(const QString& statement);
-    void Rebuild(TDataSet& dataSet, const QString& statement, const QStringList& params);
+    void Rebuild(TDataSet& dataSet, const QString& statement, const QMap<QString, QString>& params);
 
     std::string path_;
     QString connectionName_;

@@ -85,7 +85,7 @@ TEST_F(OrganizerDatabaseFixture, RefreshFiltersBuildsTheStatementsOfBothPages) {
         QString sarWhere;
     };
     const QString users = "Where (UserID In (1, 3, -1))";
-    const QString range = " And ((Date>=?) And (Date<=?) And (Checked<>0))";
+    const QString range = " And ((Date>=:DiaryFrom) And (Date<=:DiaryTo) And (Checked<>0))";
     const Case cases[] = {
         {"", TRefreshTarget::Both, users, users + range},
         {"Name Like '%a%'", TRefreshTarget::PhoneBook, users + " And (Name Like '%a%')",
@@ -98,13 +98,14 @@ TEST_F(OrganizerDatabaseFixture, RefreshFiltersBuildsTheStatementsOfBothPages) {
         db->RefreshFilters(c.condition, c.target, diary);
         EXPECT_EQ(db->qTel.SQL(), "Select * From PrivTel\n" + c.telWhere);
         EXPECT_EQ(db->qSar.SQL(), "Select * From PrivSarResid\n" + c.sarWhere);
-        EXPECT_EQ(db->qSar.Params(), QStringList({"1390/01/01", "1390/01/30"}));
         EXPECT_TRUE(db->qTel.Active() && db->qSar.Active());
     }
     EXPECT_EQ(TOrganizerDatabase::DiaryCondition("a", "b", TDiaryState::NotDone),
-              (TSqlCondition{" And ((Date>=?) And (Date<=?) And (Checked=0))", {"a", "b"}}));
+              (TSqlCondition{" And ((Date>=:DiaryFrom) And (Date<=:DiaryTo) And (Checked=0))",
+                             {{":DiaryFrom", "a"}, {":DiaryTo", "b"}}}));
     EXPECT_EQ(TOrganizerDatabase::DiaryCondition("a", "b", TDiaryState::All),
-              (TSqlCondition{" And ((Date>=?) And (Date<=?))", {"a", "b"}}));
+              (TSqlCondition{" And ((Date>=:DiaryFrom) And (Date<=:DiaryTo))",
+                             {{":DiaryFrom", "a"}, {":DiaryTo", "b"}}}));
 }
 
 // A quote or any other text in the range is a value to compare with, never SQL.

@@ -90,7 +90,8 @@ TEST_F(PagesFixture, DiaryRangeKeys) {
     EXPECT_TRUE(only.contains(QStringLiteral(u"فقط ")));
     EXPECT_EQ(form_->EFromDate->text(), today);
     EXPECT_EQ(form_->EToDate->text(), today);
-    EXPECT_EQ(form_->Database().qSar.Params(), QStringList({today, today}));
+    EXPECT_EQ(form_->DiaryCondition().Params,
+              (QMap<QString, QString>{{":DiaryFrom", today}, {":DiaryTo", today}}));
 }
 
 TEST_F(PagesFixture, SpaceMarksAnAppointmentDoneAndTheFilterDropsIt) {
