@@ -80,6 +80,7 @@ private:
     void FarsiEnd();
     void ReportProgress(const AnsiString& Kind);
     void ReportRunEnd(const AnsiString& Kind);
+    void EndRunSoon(const AnsiString& Kind);
 
     ECIHand FEciHandle = NULL_ECI_HAND;
     bool FOwnsEci = false;

@@ -89,6 +89,8 @@ void TReadString::PieceEnded() {
 
 void TReadString::Speak(const AnsiString& Text) {
     AnsiString text = KasreSplitting() ? SplitKasre(Text) : Text;
+    // Nothing of an earlier run may play in this one (its end marker would end it).
+    FQueue.clear();
     FWordIndex = 0;
     FReading = true;
     text = CleanReaderText(FoldKeheh(text));
@@ -166,16 +168,26 @@ void TReadString::QueueWord(const AnsiString& Word, bool NextIsKasre) {
         !FarsiMute() || (FText.size() <= kMutedRunMaxLength && Word.size() == 1);
     if (!queueSound)
         return;
-    const AnsiString sound = FStream->GetSound(Word);
+    const AnsiString sound = PlayableSound(Word);
     if (!sound.empty()) {
         QueueEntry(NextIsKasre ? kKasreMark + sound : sound);
         return;
     }
     for (char c : Word) {
-        const AnsiString letter = FStream->GetSound(AnsiString(1, c));
+        const AnsiString letter = PlayableSound(AnsiString(1, c));
         if (!letter.empty())
             QueueEntry(letter);
     }
+}
+
+// The recording of a piece, normalised when the "Normalize" setting is on.
+AnsiString TReadString::PlayableSound(const AnsiString& Piece) {
+    AnsiString sound = FStream->GetSound(Piece);
+    if (sound.empty() || !BassStreamSettings().Normalize)
+        return sound;
+    AnsiString image;
+    SoundToWave(sound, false, image);
+    return image;
 }
 
 void TReadString::QueueEntry(const AnsiString& Entry) {

@@ -53,6 +53,7 @@ private:
     void Tick();
     void QueueWord(const AnsiString& Word, bool NextIsKasre);
     void QueueEntry(const AnsiString& Entry);
+    AnsiString PlayableSound(const AnsiString& Piece);
     void PlayHead();
     void PlayMarker(const AnsiString& Marker);
     void LookUpWords();

@@ -2,6 +2,7 @@
 // speaking Farsi and English one after the other, heard at the mixer.
 
 #include "AudioLayer.h"
+#include "BassStream.h"
 #include "EventLoop.h"
 #include "FarsiLatinTTS.h"
 #include "ReadString.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -47,6 +49,7 @@ TEST(ReaderFunctions, DoNothingBeforeReaderInit) {
 class ReaderOnDatabase : public testing::Test {
 protected:
     void SetUp() override {
+        UseNormalize(false); // the tones keep their level, so they are told from other sound
         std::vector<SpeechDb::TPieceImage> pieces = {
             {" ", SteadyPiece(50), 0, 0}, // the first name is never played
             {A("سلام"), SteadyPiece(200), 0, 0x21}, {A("دوست"), SteadyPiece(200), 4, 0x42},
@@ -73,6 +76,11 @@ protected:
         audio::SetOutputTap(nullptr);
         ReaderDone();
         audio::Free();
+    }
+
+    void UseNormalize(bool on) {
+        std::ofstream(home.Path() + "Zozevar.ini") << "[Speech]\nNormalize=" << on << "\n";
+        ReloadBassStreamSettings();
     }
 
     void RunFor(int ms) {
@@ -130,12 +138,49 @@ TEST_F(ReaderOnDatabase, ReadsWordsNumbersAndLinesThenReportsTheEnd) {
     EXPECT_LT(toneSamples, audio::DeviceRate() * 9 / 10);
 }
 
+TEST_F(ReaderOnDatabase, WordsOfAPhraseFollowWithoutAGap) {
+    ReaderSpeak(A("سلام دوست سلام ب دوست"));
+    RunFor(2000);
+    ASSERT_THAT(events, ElementsAre("end"));
+    const auto samples = Heard();
+    const long first = FirstRun(samples, 0, 1, IsTone);
+    ASSERT_GE(first, 0);
+    long last = static_cast<long>(samples.size()) - 1;
+    while (last > first && !IsTone(samples[static_cast<std::size_t>(last)]))
+        --last;
+    long longestGap = 0;
+    for (long i = first, gap = 0; i <= last; ++i) {
+        gap = IsTone(samples[static_cast<std::size_t>(i)]) ? 0 : gap + 1;
+        longestGap = std::max(longestGap, gap);
+    }
+    EXPECT_LT(longestGap * 1000 / audio::DeviceRate(), 40) << "ms between two words";
+}
+
+TEST_F(ReaderOnDatabase, NormalizeBringsThePiecesToFullScale) {
+    for (const bool on : {false, true}) {
+        UseNormalize(on);
+        {
+            std::lock_guard lock(heardMutex);
+            heard.clear();
+        }
+        ReaderSpeak(A("سلام"));
+        RunFor(500);
+        const float level = on ? 32766.0f / 32768 : kToneSample;
+        const auto samples = Heard();
+        const auto steady = std::count_if(samples.begin(), samples.end(), [level](float s) {
+            return std::fabs(s - level) < 0.01f;
+        });
+        EXPECT_GT(steady, audio::DeviceRate() / 10) << on; // most of the 200 ms piece
+    }
+}
+
 TEST_F(ReaderOnDatabase, MutedReaderStillReportsTheEndAndSaysSingleLetters) {
     SetFarsiMute(true);
     ReaderSpeak(A("سلام دوست"));
     RunFor(1000);
     EXPECT_THAT(events, ElementsAre("end"));
-    EXPECT_EQ(std::count_if(Heard().begin(), Heard().end(), IsTone), 0);
+    const auto silent = Heard();
+    EXPECT_EQ(std::count_if(silent.begin(), silent.end(), IsTone), 0);
     ReaderSpeak(A("ب"));
     RunFor(1000);
     EXPECT_THAT(events, ElementsAre("end", "end"));
@@ -155,6 +200,24 @@ TEST_F(ReaderOnDatabase, StopSilencesAndForgetsTheRun) {
     EXPECT_EQ(std::count_if(samples.begin() + static_cast<long>(before), samples.end(), IsTone), 0);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(Reader()->Words().empty());
+}
+
+TEST_F(ReaderOnDatabase, ANewRunKeepsNothingOfTheOldOne) {
+    // A busy system sound player holds the old run's end marker in the queue.
+    const std::vector<std::int16_t> tone(16000, kToneLevel);
+    const AnsiString longSound = MakeWave(1, 16000, 16, SamplesToBytes(tone));
+    ReaderSpeak(A("ب"));
+    RunFor(20);
+    ASSERT_TRUE(audio::PlaySystemSound(longSound.data(), longSound.size(), false));
+    RunFor(300);
+    ASSERT_THAT(Reader()->Queue(), ElementsAre(kEndLineMarker));
+    ReaderSpeak(A("سلام"));
+    EXPECT_TRUE(Reader()->Queue().empty());
+    audio::StopSystemSound();
+    loop.RunPending();
+    EXPECT_TRUE(Reader()->Playing()) << "the new run starts with its own word";
+    RunFor(1000);
+    EXPECT_THAT(events, ElementsAre("end"));
 }
 
 TEST_F(ReaderOnDatabase, OddTextsAreReadOrSkippedAndStillEnd) {
