@@ -96,7 +96,9 @@ void TFarsiLatinTTS::Speak(const AnsiString& Text, bool Flush) {
     FHold = false;
     for (AnsiString& run : SplitRuns(Text))
         FRuns.push_back(std::move(run));
-    StartSoon();
+    // An idle reader starts at once (no run reports anything before the next
+    // turn of the loop).
+    StartNextRun();
 }
 
 void TFarsiLatinTTS::Stop() {

@@ -66,6 +66,7 @@ TReadString::TReadString(const std::string& dataPath, EventLoop& loop)
 
 TReadString::~TReadString() {
     Loop().StopTimer(FSoon);
+    DropHeldEvents();
     FPlayer->Stop();
 }
 
@@ -91,6 +92,7 @@ void TReadString::Speak(const AnsiString& Text) {
     AnsiString text = KasreSplitting() ? SplitKasre(Text) : Text;
     // Nothing of an earlier run may play in this one (its end marker would end it).
     FQueue.clear();
+    DropHeldEvents();
     FWordIndex = 0;
     FReading = true;
     text = CleanReaderText(FoldKeheh(text));
@@ -98,6 +100,13 @@ void TReadString::Speak(const AnsiString& Text) {
     FWords = FSourceWords;
     LookUpWords();
     FText = text;
+    // The first word sounds at once, after the line starts before it; their
+    // events wait for the next turn of the loop, so that none reaches the
+    // owner while it is still speaking.
+    FHoldEvents = true;
+    while (!FText.empty() && !FInTick && !FPlaying && FWordIndex <= FWords.size())
+        Tick();
+    FHoldEvents = false;
     TickSoon();
 }
 
@@ -129,6 +138,7 @@ void TReadString::LookUpWords() {
 void TReadString::StopReading() {
     Loop().StopTimer(FSoon);
     FSoon = EventLoop::kNoTimer;
+    DropHeldEvents();
     FWordIndex = 0;
     FText.clear();
     audio::StopSystemSound();
@@ -233,14 +243,41 @@ void TReadString::PlayMarker(const AnsiString& Marker) {
         return; // tried again on the next tick
     FQueue.erase(FQueue.begin());
     if (Marker == kNewLineMarker) {
-        if (OnNewLine)
-            OnNewLine();
+        Report(Marker);
         TickSoon(); // the words after a line start follow at once, not on the next tick
     } else {
         FReading = false;
-        if (OnEnd)
-            OnEnd();
+        Report(Marker);
     }
+}
+
+void TReadString::Report(const AnsiString& Marker) {
+    if (!FHoldEvents) {
+        Fire(Marker);
+        return;
+    }
+    FHeldMarkers.push_back(Marker);
+    if (FHeldTimer != EventLoop::kNoTimer)
+        return;
+    FHeldTimer = Loop().CallLater(0, [this] {
+        FHeldTimer = EventLoop::kNoTimer;
+        const std::vector<AnsiString> held = std::move(FHeldMarkers);
+        FHeldMarkers.clear();
+        for (const AnsiString& marker : held)
+            Fire(marker);
+    });
+}
+
+void TReadString::Fire(const AnsiString& Marker) {
+    const TNotify& event = Marker == kNewLineMarker ? OnNewLine : OnEnd;
+    if (event)
+        event();
+}
+
+void TReadString::DropHeldEvents() {
+    Loop().StopTimer(FHeldTimer);
+    FHeldTimer = EventLoop::kNoTimer;
+    FHeldMarkers.clear();
 }
 
 // --- Settings ---

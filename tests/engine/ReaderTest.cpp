@@ -138,6 +138,19 @@ TEST_F(ReaderOnDatabase, ReadsWordsNumbersAndLinesThenReportsTheEnd) {
     EXPECT_LT(toneSamples, audio::DeviceRate() * 9 / 10);
 }
 
+TEST_F(ReaderOnDatabase, TheFirstWordSoundsAtOnceAndEventsWaitForTheLoop) {
+    for (const AnsiString& text : {A("\tسلام دوست"), A("سلام"), AnsiString("\t")}) {
+        events.clear();
+        ReaderSpeak(text);
+        EXPECT_EQ(Reader()->Playing(), text.size() > 1) << "before any turn of the loop";
+        EXPECT_TRUE(events.empty()) << "no event reaches the owner inside Speak";
+        loop.RunPending();
+        RunFor(1000);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "end");
+    }
+}
+
 TEST_F(ReaderOnDatabase, WordsOfAPhraseFollowWithoutAGap) {
     ReaderSpeak(A("سلام دوست سلام ب دوست"));
     RunFor(2000);
@@ -212,10 +225,9 @@ TEST_F(ReaderOnDatabase, ANewRunKeepsNothingOfTheOldOne) {
     RunFor(300);
     ASSERT_THAT(Reader()->Queue(), ElementsAre(kEndLineMarker));
     ReaderSpeak(A("سلام"));
-    EXPECT_TRUE(Reader()->Queue().empty());
-    audio::StopSystemSound();
-    loop.RunPending();
     EXPECT_TRUE(Reader()->Playing()) << "the new run starts with its own word";
+    EXPECT_THAT(Reader()->Queue(), ElementsAre(kEndLineMarker)) << "its own end, once";
+    audio::StopSystemSound();
     RunFor(1000);
     EXPECT_THAT(events, ElementsAre("end"));
 }
@@ -244,6 +256,7 @@ TEST_F(ReaderOnDatabase, FarsiThenEnglishAreHeardInThatOrder) {
         },
         nullptr);
     mixed.Speak(A("سلام") + " Hello", false);
+    EXPECT_TRUE(Reader()->Playing()) << "an idle reader starts without a turn of the loop";
     for (int t = 0; t < 5000 && (mixed.Busy() || mixed.RunIndex() < 2); t += 10) {
         eciSynchronize(mixed.EciHandle());
         loop.Advance(10);

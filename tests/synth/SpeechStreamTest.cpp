@@ -372,7 +372,14 @@ TEST(BuiltVoiceTest, SpeaksTheOrganizersWords) {
         ASSERT_FALSE(sound.empty());
         const auto decoded = audio::OpenSoundMemory(sound.data(), sound.size());
         ASSERT_NE(decoded, nullptr);
-        EXPECT_GT(decoded->TotalFrames(), 0);
+        ASSERT_GT(decoded->TotalFrames(), 0);
+        // Each piece is heard from its first millisecond: no silence leads in.
+        std::vector<float> opening(static_cast<std::size_t>(decoded->Rate() / 1000));
+        decoded->Read(opening.data(), static_cast<std::int64_t>(opening.size()));
+        const float loudest =
+            std::abs(*std::max_element(opening.begin(), opening.end(),
+                                       [](float a, float b) { return std::abs(a) < std::abs(b); }));
+        EXPECT_GT(loudest, 100.0f / 32768);
     }
     EXPECT_NE(stream.Segment(A("فرهادپور")), "");
 }
