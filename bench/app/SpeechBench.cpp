@@ -15,10 +15,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,15 @@ Organizer& TheOrganizer() {
     return organizer;
 }
 
+// The middle of the measured times, in milliseconds: on a busy machine a few
+// late wake-ups of the process move the mean far more than the median.
+double MedianMs(std::vector<double> seconds) {
+    if (seconds.empty())
+        return 0;
+    std::sort(seconds.begin(), seconds.end());
+    return 1000 * seconds[seconds.size() / 2];
+}
+
 void Quiet(TfrmMain& form) {
     form.StopSpeech();
     SpinFor(kSettleMs);
@@ -105,12 +116,15 @@ void Quiet(TfrmMain& form) {
 
 void AnnounceToFirstSound(benchmark::State& state, const QString& text) {
     TfrmMain& form = *TheOrganizer().form;
+    std::vector<double> times;
     for (auto _ : state) {
         Quiet(form);
         const auto start = Clock::now();
         form.Announce(text, true, true);
-        state.SetIterationTime(SecondsToSound(start));
+        times.push_back(SecondsToSound(start));
+        state.SetIterationTime(times.back());
     }
+    state.counters["median_ms"] = MedianMs(times);
 }
 BENCHMARK_CAPTURE(AnnounceToFirstSound, Farsi, QStringLiteral(u"دفتر تلفن"))
     ->UseManualTime()
@@ -147,13 +161,16 @@ BENCHMARK(BM_InterruptToSilence)->Iterations(10);
 void BM_DownToFirstSound(benchmark::State& state) {
     TfrmMain& form = *TheOrganizer().form;
     form.GridTel->setCurrentIndex(form.GridTel->model()->index(5000, 4)); // the mobile column
+    std::vector<double> times;
     for (auto _ : state) {
         Quiet(form);
         form.GridTel->setFocus();
         const auto start = Clock::now();
         QTest::keyClick(form.GridTel, Qt::Key_Down);
-        state.SetIterationTime(SecondsToSound(start));
+        times.push_back(SecondsToSound(start));
+        state.SetIterationTime(times.back());
     }
+    state.counters["median_ms"] = MedianMs(times);
 }
 BENCHMARK(BM_DownToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
