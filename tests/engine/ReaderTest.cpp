@@ -5,6 +5,7 @@
 #include "BassStream.h"
 #include "EventLoop.h"
 #include "FarsiLatinTTS.h"
+#include "OutputDevice.h"
 #include "ReadString.h"
 #include "SpeechDatabaseFormat.h"
 #include "TempHome.h"
@@ -152,21 +153,26 @@ TEST_F(ReaderOnDatabase, TheFirstWordSoundsAtOnceAndEventsWaitForTheLoop) {
 }
 
 TEST_F(ReaderOnDatabase, WordsOfAPhraseFollowWithoutAGap) {
+    // When each tone sample left the mixer, on the loop's clock: the device
+    // renders nothing at all while no piece plays, so the samples alone
+    // would not show a pause between two pieces.
+    std::vector<double> toneAtMs;
+    ASSERT_TRUE(audio::Init(audio::kDefaultDevice, kPieceRate) || audio::IsInitialised());
+    const double rate = audio::DeviceRate(); // the tap runs inside the mixer: no calls there
+    audio::SetOutputTap([&](const float* stereo, int frames) {
+        const double periodStart = static_cast<double>(loop.NowMs()) - audio::kPeriodMs;
+        for (int i = 0; i < frames; ++i)
+            if (IsTone(stereo[2 * i]))
+                toneAtMs.push_back(periodStart + 1000.0 * i / rate);
+    });
     ReaderSpeak(A("سلام دوست سلام ب دوست"));
     RunFor(2000);
     ASSERT_THAT(events, ElementsAre("end"));
-    const auto samples = Heard();
-    const long first = FirstRun(samples, 0, 1, IsTone);
-    ASSERT_GE(first, 0);
-    long last = static_cast<long>(samples.size()) - 1;
-    while (last > first && !IsTone(samples[static_cast<std::size_t>(last)]))
-        --last;
-    long longestGap = 0;
-    for (long i = first, gap = 0; i <= last; ++i) {
-        gap = IsTone(samples[static_cast<std::size_t>(i)]) ? 0 : gap + 1;
-        longestGap = std::max(longestGap, gap);
-    }
-    EXPECT_LT(longestGap * 1000 / audio::DeviceRate(), 40) << "ms between two words";
+    ASSERT_FALSE(toneAtMs.empty());
+    double longestGap = 0;
+    for (std::size_t i = 1; i < toneAtMs.size(); ++i)
+        longestGap = std::max(longestGap, toneAtMs[i] - toneAtMs[i - 1]);
+    EXPECT_LT(longestGap, 40) << "ms between two words";
 }
 
 TEST_F(ReaderOnDatabase, NormalizeBringsThePiecesToFullScale) {
