@@ -17,10 +17,9 @@ long PieceWeight(std::size_t m) {
 
 } // namespace
 
-// A cut that is no cut is the least; then the score, then name order.
+// The score, then name order; a cut that is no cut (no pieces, no weight) is
+// below every real one.
 bool TAnalyser::Less(const TCut& a, const TCut& b) {
-    if (a.Text.empty() || b.Text.empty())
-        return a.Text.empty() && !b.Text.empty();
     if (a.Covered != b.Covered || a.Weight != b.Weight)
         return std::tie(a.Covered, a.Weight) < std::tie(b.Covered, b.Weight);
     return SpeechDb::CompareNames(a.Text, b.Text) < 0;

@@ -43,7 +43,7 @@ TEST(LatinRun, SendsLinesIndexesAndBrackets) {
     TEciTTS eci(handle);
     for (const auto& [text, expected] : cases) {
         RecordedCalls recorded;
-        SpeakLatinRun(eci, text);
+        EXPECT_EQ(SpeakLatinRun(eci, text), !text.empty()) << "whether an end will be reported";
         eciStop(handle);
         recorded.calls.pop_back(); // the stop
         EXPECT_EQ(recorded.calls, expected) << text;
