@@ -152,6 +152,13 @@ TEST_F(ReaderOnDatabase, TheFirstWordSoundsAtOnceAndEventsWaitForTheLoop) {
     }
 }
 
+TEST_F(ReaderOnDatabase, AReaderFreedRightAfterSpeakingFiresNothing) {
+    ReaderSpeak(A("\tسلام"));
+    ReaderDone();
+    loop.Advance(500);
+    EXPECT_TRUE(events.empty());
+}
+
 TEST_F(ReaderOnDatabase, WordsOfAPhraseFollowWithoutAGap) {
     // When each tone sample left the mixer, on the loop's clock: the device
     // renders nothing at all while no piece plays, so the samples alone

@@ -197,6 +197,10 @@ TEST_F(SpeechStreamTest, SegmentPrefersRecordedCharactersThenFewerPieces) {
     EXPECT_EQ(stream.Segment("abcd"), "ab cd");
     // A single unrecorded letter is allowed as a step but counts for nothing.
     EXPECT_EQ(stream.Segment("xabc"), "x abc");
+    // "ab c" and "a bc" weigh 9 + 1 each; only the recorded "c" tells them apart.
+    TSpeechStream other(Database(Pieces({"!", "ab", "bc", "c"})), TSpeechStream::ReadShared,
+                        nullptr);
+    EXPECT_EQ(other.Segment("abc"), "ab c");
 }
 
 // Every cut, tried one by one and scored as a line that sorts as text: the
