@@ -5,6 +5,7 @@
 #include "EciRecorder.h"
 #include "EventLoop.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <espeak-ng/speak_lib.h>
@@ -262,20 +263,27 @@ private:
 
     void Run(Work& work) {
         current_ = &work;
-        for (const JobItem& item : work.job.items) {
+        const auto& items = work.job.items;
+        const auto lastPiece = std::find_if(items.rbegin(), items.rend(), [](const JobItem& item) {
+            return std::holds_alternative<eci::SpeechPiece>(item);
+        });
+        for (auto item = items.begin(); item != items.end(); ++item) {
             if (!Current(work))
                 break;
-            if (const auto* piece = std::get_if<eci::SpeechPiece>(&item))
-                Speak(*piece);
+            if (const auto* piece = std::get_if<eci::SpeechPiece>(&*item))
+                Speak(*piece, item != std::prev(lastPiece.base()));
             else
-                AddMark(work, std::get<int>(item));
+                AddMark(work, std::get<int>(*item));
         }
         current_ = nullptr;
         if (work.job.file)
             work.job.file->Complete();
     }
 
-    void Speak(const eci::SpeechPiece& piece) {
+    // A pause ends every piece but the last of a synthesis: what follows the
+    // last (the Farsi words of the same phrase, or the next announcement)
+    // must not wait for a sentence's pause.
+    void Speak(const eci::SpeechPiece& piece, bool endPause) {
         // Loading a voice takes milliseconds: only when it changes.
         if (piece.Voice.Variant != loadedVariant_) {
             espeak_SetVoiceByName(eci::VariantVoiceName(piece.Voice.Variant));
@@ -284,7 +292,7 @@ private:
         espeak_SetParameter(espeakRATE, piece.Voice.WordsPerMinute, 0);
         espeak_SetParameter(espeakPITCH, piece.Voice.Pitch, 0);
         std::string text = piece.Text;
-        unsigned flags = espeakCHARS_UTF8 | espeakENDPAUSE;
+        unsigned flags = espeakCHARS_UTF8 | (endPause ? espeakENDPAUSE : 0);
         if (piece.Spell) {
             text = "<say-as interpret-as=\"characters\">" + EscapeForMarkup(text) + "</say-as>";
             flags |= espeakSSML;
