@@ -232,7 +232,7 @@ void BM_PauseBetweenWords(benchmark::State& state) {
             spans.clear();
         }
         recordingSpans = true;
-        form.Announce(QStringLiteral(u"شماره تلفن همراه و نام خانوادگي دوست شما"), true, true);
+        form.Announce(QStringLiteral(u"شماره تلفن همراه و Email دوست شما"), true, true);
         SpinFor(kPhraseMs);
         recordingSpans = false;
         pauses.push_back(LongestPauseMs(rate) / 1000);
