@@ -5,7 +5,6 @@
 #include "EciRecorder.h"
 #include "EventLoop.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <espeak-ng/speak_lib.h>
@@ -263,27 +262,20 @@ private:
 
     void Run(Work& work) {
         current_ = &work;
-        const auto& items = work.job.items;
-        const auto lastPiece = std::find_if(items.rbegin(), items.rend(), [](const JobItem& item) {
-            return std::holds_alternative<eci::SpeechPiece>(item);
-        });
-        for (auto item = items.begin(); item != items.end(); ++item) {
+        for (const JobItem& item : work.job.items) {
             if (!Current(work))
                 break;
-            if (const auto* piece = std::get_if<eci::SpeechPiece>(&*item))
-                Speak(*piece, item != std::prev(lastPiece.base()));
+            if (const auto* piece = std::get_if<eci::SpeechPiece>(&item))
+                Speak(*piece);
             else
-                AddMark(work, std::get<int>(*item));
+                AddMark(work, std::get<int>(item));
         }
         current_ = nullptr;
         if (work.job.file)
             work.job.file->Complete();
     }
 
-    // A pause ends every piece but the last of a synthesis: what follows the
-    // last (the Farsi words of the same phrase, or the next announcement)
-    // must not wait for a sentence's pause.
-    void Speak(const eci::SpeechPiece& piece, bool endPause) {
+    void Speak(const eci::SpeechPiece& piece) {
         // Loading a voice takes milliseconds: only when it changes.
         if (piece.Voice.Variant != loadedVariant_) {
             espeak_SetVoiceByName(eci::VariantVoiceName(piece.Voice.Variant));
@@ -292,7 +284,7 @@ private:
         espeak_SetParameter(espeakRATE, piece.Voice.WordsPerMinute, 0);
         espeak_SetParameter(espeakPITCH, piece.Voice.Pitch, 0);
         std::string text = piece.Text;
-        unsigned flags = espeakCHARS_UTF8 | (endPause ? espeakENDPAUSE : 0);
+        unsigned flags = espeakCHARS_UTF8 | espeakENDPAUSE;
         if (piece.Spell) {
             text = "<say-as interpret-as=\"characters\">" + EscapeForMarkup(text) + "</say-as>";
             flags |= espeakSSML;

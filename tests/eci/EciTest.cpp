@@ -6,7 +6,6 @@
 #include "EventLoop.h"
 
 #include <QTemporaryDir>
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -164,28 +163,6 @@ TEST_F(EciEngine, OutputFileReceivesTheSpeechInsteadOfTheDevice) {
     EXPECT_EQ(info.channels, 1);
     EXPECT_GT(info.frames, info.samplerate / 2);
     EXPECT_FALSE(eciSetOutputFilename(handle, "/nonexistent-folder/x.wav"));
-}
-
-TEST_F(EciEngine, TheLastWordsOfASynthesisEndWithoutASentencePause) {
-    QTemporaryDir dir;
-    const std::string path = dir.path().toStdString() + "/out.wav";
-    ASSERT_TRUE(eciSetOutputFilename(handle, path.c_str()));
-    eciAddText(handle, "Email");
-    eciSynthesize(handle);
-    eciSynchronize(handle);
-    ASSERT_TRUE(eciSetOutputFilename(handle, ""));
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr);
-    std::vector<short> samples(static_cast<std::size_t>(info.frames));
-    sf_readf_short(file, samples.data(), info.frames);
-    sf_close(file);
-    constexpr int kQuiet = 100; // of 32767
-    const auto lastSound = std::find_if(samples.rbegin(), samples.rend(),
-                                        [](short s) { return std::abs(s) > kQuiet; });
-    ASSERT_NE(lastSound, samples.rend());
-    const auto trailing = static_cast<int>(lastSound - samples.rbegin());
-    EXPECT_LT(trailing * 1000 / info.samplerate, 60) << "ms of silence after the word";
 }
 
 TEST_F(EciEngine, RecorderSeesEveryCallWithItsArguments) {
