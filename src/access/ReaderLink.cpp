@@ -2,11 +2,13 @@
 
 #include "SystemUtils.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -188,4 +190,22 @@ void TReaderLink::SendDeactivated() {
 TReaderLink& ReaderLink() {
     static TReaderLink link;
     return link;
+}
+
+std::string ReaderBridgeProgram() {
+    if (const char* program = std::getenv("SEVRA_BRAILLE"))
+        return program;
+    const std::string beside =
+        QCoreApplication::applicationDirPath().toStdString() + "/sevra-braille";
+    std::error_code error;
+    return std::filesystem::is_regular_file(beside, error) ? beside : std::string();
+}
+
+bool StartReaderBridge() {
+    TReaderLink& link = ReaderLink();
+    link.ReadReaderWindow();
+    if (link.IsWindow())
+        return false;
+    const std::string program = ReaderBridgeProgram();
+    return !program.empty() && RunProgram(program, {});
 }

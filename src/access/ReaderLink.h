@@ -77,3 +77,11 @@ private:
 
 // The process's link, made on first use.
 TReaderLink& ReaderLink();
+
+// The reader bridge program: $SEVRA_BRAILLE when set (empty: none), else
+// sevra-braille beside this program's executable when it is there.
+std::string ReaderBridgeProgram();
+
+// Starts the bridge when no reader answers for the process's link; true when
+// it was started. Without the program the organizer goes on as before.
+bool StartReaderBridge();

@@ -181,6 +181,29 @@ TEST_F(BridgeFixture, OneBridgePerSessionAndTheBlockIsLeftEmpty) {
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
+// The bridge lives as long as the organizer that registered with it, and
+// no longer than its socket file.
+TEST_F(BridgeFixture, TheBridgeIsNeededWhileItsOrganizerAndSocketLast) {
+    EXPECT_TRUE(bridge_.StillNeeded()); // nobody registered yet
+    const pid_t organizer = fork();
+    if (organizer == 0) {
+        TReaderLink link;
+        link.ReadReaderWindow();
+        link.Register(kModeActive, 0);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(organizer, &status, 0);
+    Deliver();
+    EXPECT_TRUE(bridge_.Registered());
+    EXPECT_FALSE(bridge_.StillNeeded());
+
+    RegisterActive(); // this process registers: needed again
+    EXPECT_TRUE(bridge_.StillNeeded());
+    unlink(ReaderSocketPath().c_str());
+    EXPECT_FALSE(bridge_.StillNeeded());
+}
+
 TEST(BridgeEnd, TheBlockAndTheSocketGoWithTheBridge) {
     ReaderSession session;
     RecordingDisplay display;

@@ -5,6 +5,8 @@
 #include "SystemUtils.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -50,17 +52,22 @@ bool Answers(const sockaddr_un& address) {
     return answers;
 }
 
-// The sender's user, from the credentials the kernel attaches.
-bool FromThisUser(msghdr& message) {
+// The sender's process when it is this user's, from the credentials the
+// kernel attaches; 0 otherwise.
+pid_t SenderOfThisUser(msghdr& message) {
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
          header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_CREDENTIALS)
             continue;
         ucred credentials{};
         std::memcpy(&credentials, CMSG_DATA(header), sizeof credentials);
-        return credentials.uid == getuid();
+        return credentials.uid == getuid() ? credentials.pid : 0;
     }
-    return false;
+    return 0;
+}
+
+bool ProcessExists(pid_t pid) {
+    return kill(pid, 0) == 0 || errno == EPERM;
 }
 
 } // namespace
@@ -72,6 +79,13 @@ TReaderBridge::~TReaderBridge() {
     unlink(socketPath_.c_str());
     if (std::int32_t* block = ReaderBlock(); block && *block == getpid())
         *block = 0;
+}
+
+bool TReaderBridge::StillNeeded() const {
+    struct stat status {};
+    if (socket_ < 0 || lstat(socketPath_.c_str(), &status) != 0 || status.st_ino != socketInode_)
+        return false;
+    return organizer_ == 0 || ProcessExists(organizer_);
 }
 
 bool TReaderBridge::Open(std::string& error) {
@@ -98,6 +112,9 @@ bool TReaderBridge::Open(std::string& error) {
         socket_ = -1;
         return false;
     }
+    struct stat status {};
+    if (stat(socketPath_.c_str(), &status) == 0)
+        socketInode_ = status.st_ino;
     std::int32_t* block = ReaderBlock();
     if (block == nullptr) {
         error = "cannot open the shared block " + SharedName(kReaderBlockName);
@@ -120,10 +137,12 @@ void TReaderBridge::ReceivePending() {
         const ssize_t size = recvmsg(socket_, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (size < 0)
             return;
-        if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || !FromThisUser(message)) {
+        const pid_t sender = SenderOfThisUser(message);
+        if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 || sender == 0) {
             ++dropped_;
             continue;
         }
+        sender_ = sender;
         Take(buffer.data(), static_cast<std::size_t>(size));
     }
 }
@@ -141,6 +160,7 @@ void TReaderBridge::Apply(const TReaderEvent& event) {
     switch (event.Kind) {
     case TReaderMessage::Registration:
         registered_ = event.Mode != kModeNoWindow;
+        organizer_ = sender_;
         break;
     case TReaderMessage::Unregistration:
         registered_ = active_ = false;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 // What the bridge needs of a braille display.
 class TBrailleDisplay {
@@ -39,6 +40,9 @@ public:
     // another bridge already answers at the socket.
     bool Open(std::string& error);
     int SocketDescriptor() const { return socket_; }
+    // False once the socket file is gone or replaced, or the organizer that
+    // registered has ended: the bridge lives as long as its organizer.
+    bool StillNeeded() const;
 
     // Takes every datagram waiting at the socket. Datagrams from another
     // user's process, longer than the longest record or malformed are dropped.
@@ -68,6 +72,9 @@ private:
     TBrailleDisplay& display_;
     int socket_ = -1;
     std::string socketPath_;
+    unsigned long socketInode_ = 0;
+    pid_t sender_ = 0;    // the process of the datagram being taken
+    pid_t organizer_ = 0; // the process that registered
     bool registered_ = false;
     bool active_ = false;
     bool shown_ = false;

@@ -1,5 +1,6 @@
 // sevra-braille: the reader bridge. Started by the organizer when it is not
-// running; ends on SIGTERM or SIGINT. See ReaderBridge.h.
+// running; ends with the organizer that registered with it, when its socket
+// is removed, or on SIGTERM or SIGINT. See ReaderBridge.h.
 
 #include "BrlapiDisplay.h"
 #include "ReaderBridge.h"
@@ -54,8 +55,11 @@ void Serve(TReaderBridge& bridge, TBrlapiDisplay& display) {
                  pan = display.ReadPan())
                 pan == TBrlapiDisplay::TPan::Left ? bridge.PanLeft() : bridge.PanRight();
         }
-        if (ready == 0)
+        if (ready == 0) {
+            if (!bridge.StillNeeded())
+                return;
             bridge.Refresh();
+        }
     }
 }
 
