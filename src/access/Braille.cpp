@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <array>
 #include <memory>
 #include <utility>
@@ -224,12 +225,22 @@ bool TBrailleKeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+// The filter goes in from the loop: F11 itself is on its way through the
+// application's filters, and a filter installed now would hand it to them again.
 void InitBrailHook() {
     if (installedFilter)
         return;
     installedFilter = std::make_unique<TBrailleKeyboardFilter>();
-    if (QCoreApplication* app = QCoreApplication::instance())
-        app->installEventFilter(installedFilter.get());
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [filter = QPointer<QObject>(installedFilter.get())] {
+            if (filter)
+                QCoreApplication::instance()->installEventFilter(filter);
+        },
+        Qt::QueuedConnection);
 }
 
 void DownBrailHook() {
