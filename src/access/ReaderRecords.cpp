@@ -162,10 +162,11 @@ TRecord BuildMode(std::uint8_t mode) {
 
 std::vector<std::uint8_t> PackDatagram(TReaderMessage kind, std::uint32_t wParam,
                                        const TRecord& record) {
-    TRecord datagram(kDatagramHeaderSize, 0);
+    TRecord datagram(kDatagramHeaderSize + record.size(), 0);
     PutU32(datagram, 0, static_cast<std::uint32_t>(kind));
     PutU32(datagram, 4, wParam);
-    datagram.insert(datagram.end(), record.begin(), record.end());
+    if (!record.empty())
+        std::memcpy(datagram.data() + kDatagramHeaderSize, record.data(), record.size());
     return datagram;
 }
 
