@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr QChar kPasswordMask = QLatin1Char('*');
+
 // A handle is only ever the focused widget of the same tick.
 QWidget* WidgetOf(std::intptr_t window) {
     return reinterpret_cast<QWidget*>(window);
@@ -31,7 +33,10 @@ QString TWidgetEditSource::ClassName(std::intptr_t window) {
 bool TWidgetEditSource::ReadEdit(std::intptr_t window, TEditContents& contents) {
     QWidget* widget = WidgetOf(window);
     if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-        contents.Text = line->text();
+        // A password is never said or shown: each of its characters reads as "*".
+        contents.Text = line->echoMode() == QLineEdit::Normal
+                            ? line->text()
+                            : QString(line->text().size(), kPasswordMask);
         const int caret = line->cursorPosition();
         const int start = line->hasSelectedText() ? line->selectionStart() : caret;
         const int end = line->hasSelectedText() ? line->selectionEnd() : caret;

@@ -1,7 +1,7 @@
 #pragma once
 // The organizer's edits as the edit reader sees them: the focused widget, its
 // class name, and for line edits, text edits and plain-text edits their text
-// and selection.
+// and selection. A password edit reads as "*" for each character.
 
 #include "EditReader.h"
 

@@ -99,6 +99,13 @@ TEST(WidgetEditSource, EditsAreReadWithTheirSelection) {
     EXPECT_EQ(contents.SelEnd, 5);
     EXPECT_EQ(source.ClassName(reinterpret_cast<std::intptr_t>(&plain)), "QPlainTextEdit");
 
+    // A password is read as its mask: typing into it says "*", never the letter.
+    QLineEdit password("secret");
+    password.setEchoMode(QLineEdit::Password);
+    ASSERT_TRUE(source.ReadEdit(reinterpret_cast<std::intptr_t>(&password), contents));
+    EXPECT_EQ(contents.Text, "******");
+    EXPECT_EQ(contents.SelEnd, 6);
+
     QTableView grid;
     EXPECT_FALSE(source.ReadEdit(reinterpret_cast<std::intptr_t>(&grid), contents));
 }
