@@ -154,7 +154,6 @@ void TReaderLink::Register(std::uint8_t mode, std::int32_t value,
     TRegistration registration;
     registration.Mode = mode;
     registration.Value = value;
-    registration.Window = -1;
     if (mode != kModeNoWindow)
         registration.Window = control ? *control : (MainWindow ? MainWindow() : -1);
     registration.ThreadId = registration.Window == -1 ? 0 : UserInterfaceThreadId();

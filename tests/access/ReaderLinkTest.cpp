@@ -337,6 +337,17 @@ TEST_F(ReaderLinkFixture, AReaderThatIsGoneOrNotOursIsNoWindow) {
     }
 }
 
+TEST(ReaderBridgeProgram, TheSettingNamesTheProgramElseNoneBesideTheTests) {
+    const char* old = std::getenv("SEVRA_BRAILLE");
+    const std::string kept = old ? old : "";
+    setenv("SEVRA_BRAILLE", "/opt/bridge", 1);
+    EXPECT_EQ(ReaderBridgeProgram(), "/opt/bridge");
+    unsetenv("SEVRA_BRAILLE");
+    EXPECT_EQ(ReaderBridgeProgram(), ""); // no sevra-braille beside the test program
+    if (old)
+        setenv("SEVRA_BRAILLE", kept.c_str(), 1);
+}
+
 TEST(ReaderRuntimeFolder, AFolderOpenToOthersIsRefused) {
     ReaderSession session;
     EXPECT_EQ(ReaderRuntimeFolder(), session.Folder());
