@@ -2,11 +2,14 @@
 // either dropped or taken within its length, and the display is only ever
 // given exactly its width.
 
+#include "Braille.h"
 #include "ReaderBridge.h"
+#include "ReaderLink.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -22,11 +25,17 @@ public:
     void Release() override {}
 };
 
+void RemoveBlocks() {
+    for (const char* block : {kReaderBlockName, kBrailleFlagName})
+        shm_unlink(std::string("/").append(SharedName(block)).c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Blocks of the fuzzer's own, never the user's.
+    // Blocks of the fuzzer's own, never the user's, removed at the end.
     setenv("SEVRA_BLOCK_SUFFIX", ("-fuzz-" + std::to_string(getpid())).c_str(), 1);
+    std::atexit(RemoveBlocks);
     return 0;
 }
 
