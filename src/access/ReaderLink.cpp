@@ -206,5 +206,5 @@ bool StartReaderBridge() {
     if (link.IsWindow())
         return false;
     const std::string program = ReaderBridgeProgram();
-    return !program.empty() && RunProgram(program, {});
+    return !program.empty() && RunProgram(program, "--organizer " + std::to_string(getpid()));
 }

@@ -82,6 +82,7 @@ TReaderLink& ReaderLink();
 // sevra-braille beside this program's executable when it is there.
 std::string ReaderBridgeProgram();
 
-// Starts the bridge when no reader answers for the process's link; true when
-// it was started. Without the program the organizer goes on as before.
+// Starts the bridge when no reader answers for the process's link, telling it
+// this process (it ends with it); true when it was started. Without the
+// program the organizer goes on as before.
 bool StartReaderBridge();

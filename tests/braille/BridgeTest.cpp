@@ -185,6 +185,8 @@ TEST_F(BridgeFixture, OneBridgePerSessionAndTheBlockIsLeftEmpty) {
 // no longer than its socket file.
 TEST_F(BridgeFixture, TheBridgeIsNeededWhileItsOrganizerAndSocketLast) {
     EXPECT_TRUE(bridge_.StillNeeded()); // nobody registered yet
+    bridge_.SetOrganizer(0x7FFFFFF0);   // the organizer that started it is gone
+    EXPECT_FALSE(bridge_.StillNeeded());
     const pid_t organizer = fork();
     if (organizer == 0) {
         TReaderLink link;

@@ -43,6 +43,8 @@ public:
     // False once the socket file is gone or replaced, or the organizer that
     // registered has ended: the bridge lives as long as its organizer.
     bool StillNeeded() const;
+    // The organizer that started the bridge, before it has registered.
+    void SetOrganizer(pid_t organizer) { organizer_ = organizer; }
 
     // Takes every datagram waiting at the socket. Datagrams from another
     // user's process, longer than the longest record or malformed are dropped.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <string>
+#include <sys/types.h>
 
 namespace {
 
@@ -63,14 +64,23 @@ void Serve(TReaderBridge& bridge, TBrlapiDisplay& display) {
     }
 }
 
+// "--organizer PID": the organizer that started the bridge.
+pid_t OrganizerArgument(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--organizer")
+            return static_cast<pid_t>(std::atoi(argv[i + 1]));
+    return 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::signal(SIGTERM, RequestStop);
     std::signal(SIGINT, RequestStop);
     std::signal(SIGPIPE, SIG_IGN);
     TBrlapiDisplay display(RetryMs());
     TReaderBridge bridge(display);
+    bridge.SetOrganizer(OrganizerArgument(argc, argv));
     std::string error;
     if (!bridge.Open(error)) {
         std::fprintf(stderr, "sevra-braille: %s\n", error.c_str());
