@@ -31,20 +31,27 @@ QString LongText() {
     return text;
 }
 
-// Moves the caret one column, or types one character, in either edit.
+// Moves the caret one column, or types one character and deletes it on the
+// next turn (so that the edit keeps its 10,000 characters), in either edit.
 void Change(QPlainTextEdit& plain, QLineEdit& line, bool plainEdit, int change) {
     if (change == 0)
         return;
     if (!plainEdit) {
+        const bool odd = line.cursorPosition() % 2 != 0;
         if (change == 1)
-            line.setCursorPosition(line.cursorPosition() + (line.cursorPosition() % 2 ? -1 : 1));
+            line.setCursorPosition(line.cursorPosition() + (odd ? -1 : 1));
+        else if (odd)
+            line.backspace();
         else
             line.insert(QStringLiteral("x"));
         return;
     }
     QTextCursor cursor = plain.textCursor();
+    const bool odd = cursor.position() % 2 != 0;
     if (change == 1)
-        cursor.movePosition(cursor.position() % 2 ? QTextCursor::Left : QTextCursor::Right);
+        cursor.movePosition(odd ? QTextCursor::Left : QTextCursor::Right);
+    else if (odd)
+        cursor.deletePreviousChar();
     else
         cursor.insertText(QStringLiteral("x"));
     plain.setTextCursor(cursor);
@@ -52,7 +59,7 @@ void Change(QPlainTextEdit& plain, QLineEdit& line, bool plainEdit, int change) 
 
 // One tick of the reader on a focused edit of 10,000 characters (a
 // plain-text edit of lines of 60, or a one-line edit) after each of: nothing
-// changed (0), the caret moved (1), a character typed (2).
+// changed (0), the caret moved (1), a character typed or deleted (2).
 void BM_EditReaderTick(benchmark::State& state) {
     const bool plainEdit = state.range(0) == 0;
     const int change = static_cast<int>(state.range(1));
