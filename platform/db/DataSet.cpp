@@ -206,6 +206,22 @@ void TDataSet::Close() {
     emit CurrentChanged();
 }
 
+void TDataSet::SetParam(const QString& name, const QVariant& value) {
+    params_[name] = value;
+}
+
+void TDataSet::BindParams(sqlite3_stmt* statement) const {
+    for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i) {
+        const char* name = sqlite3_bind_parameter_name(statement, i);
+        const auto found = name ? params_.find(QString::fromUtf8(name)) : params_.end();
+        if (found == params_.end())
+            continue;
+        const QByteArray text = found->second.toString().toUtf8();
+        sqlite3_bind_text(statement, i, text.constData(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+}
+
 void TDataSet::ExecSQL() {
     QSqlQuery query(connection_);
     if (!query.exec(sql_))
@@ -247,6 +263,7 @@ void TDataSet::ReadSnapshot() {
                            nullptr) != SQLITE_OK)
         throw TDatabaseError(
             (Name() + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db))).toStdString());
+    BindParams(statement);
     const int columns = sqlite3_column_count(statement);
     fields_.clear();
     for (int i = 0; i < columns; ++i)

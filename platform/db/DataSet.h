@@ -21,11 +21,14 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 // A failed database operation, with the message of the database engine.
+struct sqlite3_stmt;
+
 class TDatabaseError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -90,6 +93,11 @@ public:
     // Runs a statement that returns no rows on this data set's connection.
     void ExecSQL();
 
+    // A value for the named parameter (":Name") of the statement, bound each
+    // time it is opened: text from the user never becomes part of the SQL.
+    // Parameters the statement does not use are ignored.
+    void SetParam(const QString& name, const QVariant& value);
+
     // Row movement; each move that changes the current row fires AfterScroll.
     void First();
     void Prior();
@@ -145,6 +153,7 @@ signals:
 
 private:
     void ReadSnapshot();
+    void BindParams(sqlite3_stmt* statement) const;
     void ReleaseRows();
     Row TakeSpareRow();
     QVariant Decode(const Cell& cell) const;
@@ -163,6 +172,7 @@ private:
     QSqlDatabase connection_;
     QString sql_;
     QString sort_;
+    std::map<QString, QVariant> params_;
     QString table_;
     QString keyField_;
     QStringList fields_;

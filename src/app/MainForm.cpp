@@ -344,8 +344,8 @@ QWidget* TfrmMain::BuildUserPage() {
     PUser->setObjectName(QStringLiteral("PUser"));
     new QFormLayout(PUser);
     EUserName = BuildEdit(PUser, "EUserName", Texts::Name, kTagEnglish, 100, &db_->qUser, "Name");
-    EPassWord =
-        BuildEdit(PUser, "EPassWord", Texts::Password, kTagEnglish, 200, &db_->qUser, "Password");
+    // Not bound: the table holds only the password's hash, never shown.
+    EPassWord = BuildEdit(PUser, "EPassWord", Texts::Password, kTagEnglish, 200, nullptr, {});
     EPassWord->setEchoMode(QLineEdit::Password);
     EVerfiyPassword =
         BuildEdit(PUser, "EVerfiyPassword", Texts::VerifyPassword, kTagEnglish, 200, nullptr, {});
@@ -392,6 +392,7 @@ void TfrmMain::FormCreate() {
     ConnectButtons(TelButtons, 0);
     ConnectButtons(SarButtons, 1);
     ConnectButtons(UserButtons, 2);
+    ConnectUserButtons();
     connect(stateButtons_, &QButtonGroup::idClicked, this, [this] { rgGhararStateClick(); });
     connect(GridTel->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { GridTelTitleClick(column); });
@@ -712,13 +713,23 @@ void TfrmMain::ControlEntered(QWidget* widget) {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsFirstDelivery(watched)) {
+    // A dialog that a key opened may leave no widget focused when it closes;
+    // the key then travels on to the window itself, which must not take it
+    // for a second press.
+    const bool handledBelow = watched == this && event == keyLeftWithoutFocus_;
+    if (handledBelow)
+        keyLeftWithoutFocus_ = nullptr;
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && IsFirstDelivery(watched) &&
+        !handledBelow) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
             KeyState::SetDown(key->key(), type == QEvent::KeyPress);
         if (type == QEvent::KeyPress) {
             ApplicationEvents1ShortCut(*key);
-            if (FormKeyDown(*key))
+            const bool consumed = FormKeyDown(*key);
+            keyLeftWithoutFocus_ =
+                watched != this && QApplication::focusWidget() == nullptr ? event : nullptr;
+            if (consumed)
                 return true;
             for (QTableView* grid : {GridTel, GridSarResid, GridUser})
                 if (watched == grid && GridTelKeyDown(grid, *key))

@@ -17,12 +17,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
 class QKeyEvent;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -125,6 +127,31 @@ public:
     // The keys of the three grids; true when the key is consumed.
     bool GridTelKeyDown(QTableView* grid, const QKeyEvent& key);
 
+    // The users page's commands and Space on its grid (UserPage.cpp).
+    void UserSaveCommand();
+    void UserCancelCommand();
+    void UserInsertCommand();
+    void UserEditCommand();
+    void UserDeleteCommand();
+    void ToggleUserActive();
+    // F3: the search dialog over the current page (Search.cpp); the kind of
+    // search chosen last is offered again.
+    void ShowSearch();
+    void ApplySearch(int kind, const QString& text);
+    int FSearchKind = 0;
+    // The program's Farsi key map, for the edits of its dialogs too.
+    bool TypeFarsi(QObject* watched, const QKeyEvent& key);
+    // Alt+B makes a backup archive, Alt+R lists the archives and puts the
+    // chosen one back (Backup.cpp).
+    void MakeBackup();
+    void ShowBackupList();
+    bool RestoreBackup(const QString& archive);
+    // Ctrl+P and Ctrl+Alt+P on the phone book (Printing.cpp).
+    void PrintCurrentRecord();
+    void PrintPhoneBook();
+    // True while the phone-book report is being laid out.
+    bool Printing() const { return !printingDone_; }
+
     std::unique_ptr<TDateControl> DateEdit;
     std::unique_ptr<TDateControl> FromDateEdit;
     std::unique_ptr<TDateControl> ToDateEdit;
@@ -168,7 +195,6 @@ private:
     const TPageButtons& ButtonsOfPage(int page) const;
     void ConnectButtons(const TPageButtons& buttons, int page);
     bool IsFirstDelivery(QObject* watched) const;
-    bool TypeFarsi(QObject* watched, const QKeyEvent& key);
     void ControlEntered(QWidget* widget);
     void AttachDateControls();
     bool RequireActiveUser();
@@ -197,6 +223,16 @@ private:
     void ReloadSpeechSettings();
     void StartSettingsProgram();
 
+    void ConnectUserButtons();
+    void SayUserCommand(QPushButton* button);
+    bool IsDefaultUser() const;
+    void ShowUserMessage(const QString& message);
+    std::optional<QString> AskUserPassword();
+    bool SettlePendingChange();
+    std::unique_ptr<QPrinter> OpenPrinter(const QString& pdfStem, QString& pdfPath);
+    void AnnouncePrinted(const QString& pdfPath, bool ok);
+    void ReopenRestoredDatabase();
+
     std::unique_ptr<TOrganizerDatabase> db_;
     std::unique_ptr<TStrMan> FStrMan;
     std::unique_ptr<TEditSource> editSource_;
@@ -207,5 +243,7 @@ private:
     bool startAnnounced_ = false;   // the first activation said where the keyboard is
     bool silentPageChange_ = false; // Shift+F9 changes the page without a word
     bool rangeFilled_ = false;      // the range edits' own first fills are not announced
+    bool printingDone_ = true;
+    const QEvent* keyLeftWithoutFocus_ = nullptr; // handled already, on its way to the window
     std::vector<std::unique_ptr<TDateEditAdapter>> dateEdits_;
 };

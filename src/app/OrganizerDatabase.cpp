@@ -1,5 +1,6 @@
 #include "OrganizerDatabase.h"
 
+#include "Passwords.h"
 #include "SystemUtils.h"
 
 #include <QFile>
@@ -60,6 +61,7 @@ TOrganizerDatabase::TOrganizerDatabase(const std::string& path)
     OpenConnection();
     CheckSchema();
     QSqlQuery(CnMain).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    ProtectPasswords();
     qTel.SetSQL(kSelectTel);
     qSar.SetSQL(kSelectSar);
     qUser.SetSQL(kSelectUser);
@@ -129,6 +131,16 @@ void TOrganizerDatabase::CheckSchema() {
     for (const char* table : kTables)
         if (!tables.contains(QString::fromLatin1(table), Qt::CaseInsensitive))
             FailStartup(path_, QStringLiteral("the table %1 is missing").arg(QLatin1String(table)));
+}
+
+// A database from before passwords were hashed gets its clear passwords
+// replaced on its first open.
+void TOrganizerDatabase::ProtectPasswords() {
+    try {
+        UpgradeClearPasswords(CnMain);
+    } catch (const std::runtime_error& error) {
+        FailStartup(path_, QString::fromStdString(error.what()));
+    }
 }
 
 std::vector<QVariant> TOrganizerDatabase::ReadFirstColumn(const QString& statement) {

@@ -72,6 +72,7 @@ private:
     void OpenConnection();
     void CreateFile();
     void CheckSchema();
+    void ProtectPasswords();
     // Runs statement on qTemp and returns every row's first column.
     std::vector<QVariant> ReadFirstColumn(const QString& statement);
     void Rebuild(TDataSet& dataSet, const QString& statement);

@@ -70,7 +70,7 @@ void TfrmMain::FocusGrid(int page) {
 }
 
 // The users page changes its records under the rules of the users and their
-// passwords, which are not part of this window yet: only its moves are connected.
+// passwords (ConnectUserButtons, UserPage.cpp): only its moves are connected here.
 void TfrmMain::ConnectButtons(const TPageButtons& buttons, int page) {
     if (page != kUserPage) {
         connect(buttons.Ok, &QPushButton::clicked, this, [this, page] { SaveCommand(page); });
@@ -358,6 +358,10 @@ bool TfrmMain::GridTelKeyDown(QTableView* grid, const QKeyEvent& key) {
     case Qt::Key_Space:
         if (modifiers != Qt::NoModifier && !ctrl)
             break;
+        if (grid == GridUser && !ctrl) {
+            ToggleUserActive();
+            return true;
+        }
         if (diary && !dataSet.IsEmpty()) {
             if (ctrl)
                 Announce(DoneMark(dataSet.FieldByName(QStringLiteral("Checked")).toBool()), true,
@@ -492,6 +496,8 @@ bool TfrmMain::FormKeyDown(const QKeyEvent& key) {
     case Qt::Key_F3:
         if (ctrl)
             ChangeGridFonts(kFontStep);
+        else if (plain)
+            ShowSearch();
         break;
     case Qt::Key_F4:
         if (ctrl)
@@ -527,6 +533,16 @@ bool TfrmMain::FormKeyDown(const QKeyEvent& key) {
     case Qt::Key_3:
         if (ctrl && page == kDiaryPage)
             stateButtons_->button(key.key() - Qt::Key_1)->click();
+        break;
+    case Qt::Key_B:
+    case Qt::Key_R:
+        if (modifiers != Qt::AltModifier)
+            break;
+        key.key() == Qt::Key_B ? MakeBackup() : ShowBackupList();
+        return true; // an edit must not type the letter as well
+    case Qt::Key_P:
+        if ((ctrl || ctrlAlt) && page == kPhonePage)
+            ctrl ? PrintCurrentRecord() : PrintPhoneBook();
         break;
     case Qt::Key_F:
     case Qt::Key_T:

@@ -4,6 +4,7 @@
 
 #include "BassPlay.h"
 #include "EventLoop.h"
+#include "Phonemes.h"
 #include "SayText.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,7 @@ void PrintHelp(const std::vector<Option>& options) {
         std::printf("%-26s %s\n", left.c_str(), option.help);
     }
     std::printf("%s", TextCommandsHelp().c_str()); // the text commands (SayText.cpp)
+    std::printf("%s", PhonemesHelp().c_str());     // Phonemes.cpp
     std::printf("\nThe sound goes to the device chosen by SEVRA_AUDIO: auto (the sound card,\n"
                 "or silence when none opens), null (silence in real time) or wav:PATH\n"
                 "(also written to the WAV file PATH).\n");
@@ -87,6 +89,8 @@ int main(int argc, char* argv[]) {
     }
     if (int textExit = kExitOk; RunTextCommand(args, textExit)) // SayText.cpp
         return textExit;
+    if (int phonemesExit = kExitOk; RunPhonemesCommand(args, phonemesExit)) // Phonemes.cpp
+        return phonemesExit;
     const Option* chosen = nullptr;
     for (const Option& option : options)
         if (args[0] == option.name && option.action)

@@ -13,18 +13,17 @@
 // (unless already in the first) into the second.
 
 #include "AnsiText.h"
+#include "BuildFiles.h"
+#include "EspeakRender.h"
 #include "SpeechDatabaseFormat.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <espeak-ng/speak_lib.h>
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <samplerate.h>
 #include <set>
 #include <sndfile.h>
 #include <string>
@@ -32,12 +31,11 @@
 
 namespace {
 
-constexpr int StoredRate = 16000;
-// Samples quieter than this (of 32767) count as silence at the ends of a piece.
-constexpr int SilenceLevel = 300;
-constexpr double LeadInSeconds = 0.010;
-constexpr double TailSeconds = 0.030;
-constexpr int EspeakBufferMs = 500;
+using EspeakRender::Encode;
+using EspeakRender::Speak;
+using EspeakRender::StoredRate;
+using EspeakRender::TrimmedAndResampled;
+
 // The first name of the first list is never played; this one sorts before
 // every real name (character 1 marks Latin text and is never a piece).
 constexpr std::string_view SentinelName = "\x01";
@@ -81,18 +79,7 @@ std::string FarsiSpelling(std::string utf8) {
 
 std::vector<VocabularyLine> ReadVocabulary(const std::string& path, bool& ok) {
     std::vector<VocabularyLine> lines;
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "cannot read vocabulary " << path << "\n";
-        ok = false;
-        return lines;
-    }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    const bool read = ForEachSourceLine(path, [&](int number, const std::string& line) {
         const std::size_t tab = line.find('\t');
         VocabularyLine entry{line.substr(0, tab),
                              tab == std::string::npos ? "" : line.substr(tab + 1),
@@ -100,107 +87,12 @@ std::vector<VocabularyLine> ReadVocabulary(const std::string& path, bool& ok) {
         if (entry.TextUtf8.empty())
             entry.TextUtf8 = entry.NameUtf8;
         lines.push_back(std::move(entry));
+    });
+    if (!read) {
+        std::cerr << "cannot read vocabulary " << path << "\n";
+        ok = false;
     }
     return lines;
-}
-
-// eSpeak hands its samples to this callback while espeak_Synth runs.
-std::vector<short>* CurrentSamples = nullptr;
-int CollectSamples(short* wav, int count, espeak_EVENT*) {
-    if (wav && CurrentSamples)
-        CurrentSamples->insert(CurrentSamples->end(), wav, wav + count);
-    return 0;
-}
-
-std::vector<short> Speak(const std::string& textUtf8) {
-    std::vector<short> samples;
-    CurrentSamples = &samples;
-    const std::string text = FarsiSpelling(textUtf8);
-    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                 nullptr);
-    CurrentSamples = nullptr;
-    return samples;
-}
-
-std::vector<float> TrimmedAndResampled(const std::vector<short>& samples, int rate) {
-    const auto loud = [](short s) { return std::abs(static_cast<int>(s)) > SilenceLevel; };
-    const auto first = std::find_if(samples.begin(), samples.end(), loud);
-    if (first == samples.end())
-        return {};
-    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
-    const auto lead = static_cast<long>(LeadInSeconds * rate);
-    const auto tail = static_cast<long>(TailSeconds * rate);
-    const long begin = std::max<long>(0, (first - samples.begin()) - lead);
-    const long end =
-        std::min<long>(static_cast<long>(samples.size()), (last - samples.begin()) + tail);
-    std::vector<float> in(end - begin);
-    src_short_to_float_array(samples.data() + begin, in.data(), static_cast<int>(in.size()));
-    const double ratio = static_cast<double>(StoredRate) / rate;
-    std::vector<float> out(static_cast<std::size_t>(std::ceil(in.size() * ratio)) + 16);
-    SRC_DATA data{};
-    data.data_in = in.data();
-    data.input_frames = static_cast<long>(in.size());
-    data.data_out = out.data();
-    data.output_frames = static_cast<long>(out.size());
-    data.src_ratio = ratio;
-    if (src_simple(&data, SRC_SINC_FASTEST, 1) != 0)
-        return {};
-    out.resize(data.output_frames_gen);
-    return out;
-}
-
-// libsndfile writing into a byte string.
-struct MemoryFile {
-    std::string Bytes;
-    sf_count_t Position = 0;
-};
-sf_count_t MemoryLength(void* user) {
-    return static_cast<MemoryFile*>(user)->Bytes.size();
-}
-sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-    auto* file = static_cast<MemoryFile*>(user);
-    const sf_count_t base = whence == SEEK_CUR   ? file->Position
-                            : whence == SEEK_END ? static_cast<sf_count_t>(file->Bytes.size())
-                                                 : 0;
-    file->Position = std::max<sf_count_t>(0, base + offset);
-    return file->Position;
-}
-sf_count_t MemoryRead(void* ptr, sf_count_t count, void* user) {
-    auto* file = static_cast<MemoryFile*>(user);
-    const sf_count_t available =
-        std::max<sf_count_t>(0, static_cast<sf_count_t>(file->Bytes.size()) - file->Position);
-    const sf_count_t n = std::min(count, available);
-    std::memcpy(ptr, file->Bytes.data() + file->Position, n);
-    file->Position += n;
-    return n;
-}
-sf_count_t MemoryWrite(const void* ptr, sf_count_t count, void* user) {
-    auto* file = static_cast<MemoryFile*>(user);
-    if (file->Position + count > static_cast<sf_count_t>(file->Bytes.size()))
-        file->Bytes.resize(file->Position + count);
-    std::memcpy(file->Bytes.data() + file->Position, ptr, count);
-    file->Position += count;
-    return count;
-}
-sf_count_t MemoryTell(void* user) {
-    return static_cast<MemoryFile*>(user)->Position;
-}
-
-std::string Encode(const std::vector<float>& samples, int format) {
-    SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-    MemoryFile file;
-    SF_INFO info{};
-    info.samplerate = StoredRate;
-    info.channels = 1;
-    info.format = format;
-    SNDFILE* sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-    if (!sound)
-        return {};
-    const bool written =
-        sf_writef_float(sound, samples.data(), static_cast<sf_count_t>(samples.size())) ==
-        static_cast<sf_count_t>(samples.size());
-    sf_close(sound);
-    return written ? file.Bytes : std::string();
 }
 
 // The smallest-effort encoding that fits an entry: FLAC, else Ogg Vorbis.
@@ -259,7 +151,8 @@ private:
         }
         if (!FNames.insert(name).second)
             return; // the first line naming a piece records it
-        const std::vector<float> samples = TrimmedAndResampled(Speak(line.TextUtf8), FRate);
+        const std::vector<float> samples =
+            TrimmedAndResampled(Speak(FarsiSpelling(line.TextUtf8)), FRate);
         std::string sound = samples.empty() ? std::string() : Compressed(samples);
         if (sound.empty()) {
             std::cerr << line.Where << ": \"" << line.NameUtf8
@@ -276,16 +169,6 @@ private:
     std::set<AnsiString, SpeechDb::NameLess> FNames;
 };
 
-bool WriteAtomically(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -296,12 +179,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto started = std::chrono::steady_clock::now();
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, EspeakBufferMs, nullptr, 0);
-    if (rate <= 0 || espeak_SetVoiceByName("fa") != EE_OK) {
+    const int rate = EspeakRender::Initialise("fa");
+    if (rate == 0) {
         std::cerr << "eSpeak NG or its Farsi voice is not available\n";
         return 1;
     }
-    espeak_SetSynthCallback(CollectSamples);
 
     Builder builder(rate);
     std::vector<SpeechDb::TPieceImage> mainList{
@@ -310,7 +192,7 @@ int main(int argc, char** argv) {
     std::vector<SpeechDb::TPieceImage> extraList;
     const bool read = builder.AddFiles(options.MainFiles, mainList) &&
                       builder.AddFiles(options.ExtraFiles, extraList);
-    espeak_Terminate();
+    EspeakRender::Terminate();
     if (!read)
         return 1;
 

@@ -1,0 +1,110 @@
+#include "Define.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr std::array<const char*, TagCount> TagNames = {
+    "N1", "N2", "N3", "N4", "N5",  "N6", "N7",  "N8",  "S1", "S2", "S3", "S4", "S5",
+    "S6", "S7", "S8", "S9", "S10", "M1", "M2",  "M3",  "Z1", "Z2", "Z3", "Z4", "H1",
+    "H2", "H3", "H4", "H5", "H6",  "H7", "H8",  "D1",  "G1", "G2", "F",  "A1", "A2",
+    "A3", "A4", "A5", "AL", "S11", "SY", "Z5",  "TA",  "TV", "TF", "F1", "F2", "F3",
+    "F4", "F5", "F6", "F7", "F8",  "F9", "F10", "F11", "K1", "K2", "AB"};
+
+// The order in which tag texts list their members: by class, not by ordinal.
+constexpr std::array<TType, TagCount> TextOrder = [] {
+    std::array<TType, TagCount> order{};
+    int at = 0;
+    const auto range = [&](TType first, TType last) {
+        for (int t = static_cast<int>(first); t <= static_cast<int>(last); ++t)
+            order[at++] = static_cast<TType>(t);
+    };
+    range(TType::N1, TType::S10);
+    range(TType::S11, TType::S11);
+    range(TType::M1, TType::Z4);
+    range(TType::Z5, TType::Z5);
+    range(TType::H1, TType::A5);
+    range(TType::AL, TType::AL);
+    range(TType::SY, TType::SY);
+    range(TType::TA, TType::TF);
+    range(TType::F1, TType::AB);
+    return order;
+}();
+
+constexpr std::array<const char*, FeatureCount> FeatureNames = {
+    "bartar", "Eltezam", "manfi", "Estemrar", "No_tartib", "plus",   "sh1",     "sh2",
+    "sh3",    "sh4",     "sh5",   "sh6",      "Kasreh",    "Nesbat", "Nakareh", "Feal"};
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Calls piece(text) for each comma-separated piece.
+template <typename Piece> void ForEachPiece(std::string_view text, Piece piece) {
+    while (true) {
+        const std::size_t comma = text.find(',');
+        piece(text.substr(0, comma));
+        if (comma == std::string_view::npos)
+            return;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+} // namespace
+
+AnsiString TagsToText(TTagSet tags) {
+    AnsiString text;
+    for (TType tag : TagsToList(tags))
+        text.append(TagNames[static_cast<int>(tag)]).push_back(',');
+    return text;
+}
+
+ArrayTType TagsToList(TTagSet tags) {
+    ArrayTType list;
+    for (TType tag : TextOrder)
+        if (tags.Has(tag))
+            list.push_back(tag);
+    return list;
+}
+
+TTagSet TextToTags(std::string_view text) {
+    std::string upper(Trimmed(text));
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    TTagSet tags;
+    ForEachPiece(upper, [&](std::string_view piece) {
+        for (int t = 0; t < TagCount; ++t)
+            if (piece == TagNames[t])
+                tags.Include(static_cast<TType>(t));
+    });
+    return tags;
+}
+
+bool ListMeetsTags(const ArrayTType& list, TTagSet tags) {
+    return std::any_of(list.begin(), list.end(), [&](TType tag) { return tags.Has(tag); });
+}
+
+AnsiString FeaturesToText(TFeatures features) {
+    AnsiString text;
+    for (int bit = 0; bit < FeatureCount; ++bit)
+        if ((features >> bit) & 1U)
+            text.append(FeatureNames[bit]).push_back(',');
+    return text;
+}
+
+TFeatures TextToFeatures(std::string_view text) {
+    TFeatures features = 0;
+    ForEachPiece(text, [&](std::string_view piece) {
+        piece = Trimmed(piece);
+        for (int bit = 0; bit < FeatureCount; ++bit)
+            if (piece == FeatureNames[bit])
+                features |= static_cast<TFeatures>(1U << bit);
+    });
+    return features;
+}

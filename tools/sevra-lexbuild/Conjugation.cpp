@@ -1,0 +1,107 @@
+#include "Conjugation.h"
+
+#include <array>
+
+namespace {
+
+struct TEnding {
+    const char* Written;
+    const char* Phonemes;
+};
+
+// First, second, third person singular, then plural.
+constexpr std::array<TEnding, 6> PastEndings = {
+    {{"م", "am"}, {"ی", "i"}, {"", ""}, {"یم", "im"}, {"ید", "id"}, {"ند", "and"}}};
+constexpr std::array<TEnding, 6> PresentEndings = {
+    {{"م", "am"}, {"ی", "i"}, {"د", "ad"}, {"یم", "im"}, {"ید", "id"}, {"ند", "and"}}};
+
+bool EndsInVowel(const std::string& phonemes) {
+    return !phonemes.empty() &&
+           std::string_view("Aaeiou").find(phonemes.back()) != std::string::npos;
+}
+
+std::string Concatenated(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts)
+        text.append(part);
+    return text;
+}
+
+// The present stem as personal endings follow it: a stem that ends in a vowel
+// takes "ی"/"y" before them.
+void PresentBeforeEnding(const TVerbRow& verb, std::string& written, std::string& phonemes) {
+    written = verb.PresentStem;
+    phonemes = verb.PresentPhonemes;
+    if (EndsInVowel(verb.PresentPhonemes)) {
+        written += "ی";
+        phonemes += "y";
+    }
+}
+
+// "ب" or "ن" before a stem. The glottal onset of a stem that begins with an
+// alef gives way to a "y": آمد -> نیامد (niyAmad), افتاد -> نیفتاد (niyoftAd),
+// ایستاد -> نایستاد (nayistAd).
+void Prefixed(const char* letter, const char* sound, std::string& written, std::string& phonemes) {
+    const std::string_view alefMadda = "آ", alef = "ا", alefYeh = "ای";
+    const std::string_view consonant = std::string_view(sound).substr(0, 1);
+    const std::string_view stem = written, sounds = phonemes;
+    if (stem.starts_with(alefMadda) && sounds.starts_with("wA")) {
+        written = Concatenated({letter, "یا", stem.substr(alefMadda.size())});
+        phonemes = Concatenated({consonant, "iyA", sounds.substr(2)});
+    } else if (stem.starts_with(alefYeh) && sounds.starts_with("wi")) {
+        written = Concatenated({letter, stem});
+        phonemes = Concatenated({sound, "y", sounds.substr(1)});
+    } else if (stem.starts_with(alef) && sounds.starts_with("w")) {
+        written = Concatenated({letter, "ی", stem.substr(alef.size())});
+        phonemes = Concatenated({consonant, "iy", sounds.substr(1)});
+    } else {
+        written = Concatenated({letter, stem});
+        phonemes = Concatenated({sound, sounds});
+    }
+}
+
+} // namespace
+
+std::vector<TVerbForm> Conjugate(const TVerbRow& verb) {
+    std::vector<TVerbForm> forms;
+    const bool hasPreverb = !verb.Preverb.empty();
+    // The glottal onset of a stem with آ is not said after a preverb: برآمد barAmad.
+    const auto add = [&](const std::string& written, const std::string& phonemes, TType tag) {
+        const bool dropOnset = hasPreverb && phonemes.starts_with("wA");
+        forms.push_back({verb.Preverb + written,
+                         verb.PreverbPhonemes + phonemes.substr(dropOnset ? 1 : 0),
+                         {tag}});
+    };
+    // A form and, after the preverb, its form with "ن" or "ب" before the stem.
+    const auto addPrefixed = [&](const char* letter, const char* sound, std::string written,
+                                 std::string phonemes, TType tag) {
+        Prefixed(letter, sound, written, phonemes);
+        add(written, phonemes, tag);
+    };
+    add(verb.Infinitive, verb.InfinitivePhonemes, TType::F1);
+    add(verb.PastStem + "ه", verb.PastPhonemes + "e", TType::F8);
+    if (!hasPreverb)
+        add(verb.PresentStem, verb.PresentPhonemes, TType::F10);
+    for (const TEnding& ending : PastEndings) {
+        const std::string written = verb.PastStem + ending.Written;
+        const std::string phonemes = verb.PastPhonemes + ending.Phonemes;
+        add(written, phonemes, TType::F3);
+        addPrefixed("ن", "na", written, phonemes, TType::F3);
+    }
+    for (const TEnding& ending : PresentEndings) {
+        std::string written, phonemes;
+        PresentBeforeEnding(verb, written, phonemes);
+        written += ending.Written;
+        phonemes += ending.Phonemes;
+        add(written, phonemes, TType::F2);
+        addPrefixed("ن", "na", written, phonemes, TType::F2);
+        if (!hasPreverb)
+            addPrefixed("ب", "be", written, phonemes, TType::F4);
+    }
+    if (hasPreverb)
+        add(verb.PresentStem, verb.PresentPhonemes, TType::F7);
+    else
+        addPrefixed("ب", "be", verb.PresentStem, verb.PresentPhonemes, TType::F7);
+    addPrefixed("ن", "na", verb.PresentStem, verb.PresentPhonemes, TType::F7);
+    return forms;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Pieces of speech rendered by eSpeak NG for the data builders: the voice
+// database (sevra-voicebuild) and the syllable sounds of the lexicons
+// (sevra-lexbuild) are made the same way: spoken, cut to their sound
+// (silence trimmed), brought to 16 kHz mono and encoded by libsndfile.
+
+#include <string>
+#include <vector>
+
+namespace EspeakRender {
+
+constexpr int StoredRate = 16000;
+
+// Starts eSpeak NG synchronously with the named voice; its sample rate, or 0
+// when eSpeak or the voice is missing.
+int Initialise(const char* voice);
+void Terminate();
+
+// The samples eSpeak makes for a UTF-8 text (phonemes between [[ and ]] allowed).
+std::vector<short> Speak(const std::string& textUtf8);
+
+// The sound without its silent ends, resampled from rate to StoredRate.
+std::vector<float> TrimmedAndResampled(const std::vector<short>& samples, int rate);
+
+// The samples as a sound file image in a libsndfile format (e.g. FLAC); empty on failure.
+std::string Encode(const std::vector<float>& samples, int format);
+
+} // namespace EspeakRender
