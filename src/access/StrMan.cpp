@@ -4,6 +4,7 @@
 #include "Ini.h"
 #include "KeyState.h"
 #include "ReadString.h"
+#include "ReaderLink.h"
 #include "SystemUtils.h"
 
 #include <QtCore/qnamespace.h>
@@ -105,6 +106,7 @@ TStrMan::TStrMan(ECIHand eciHandle, EventLoop& loop) : SpeedKeyTimer(loop) {
     SpeedKeyTimer.SetInterval(kSpeedKeyIntervalMs);
     SpeedKeyTimer.OnTimer = [this] { SpeedKeyTimerTimer(); };
     SpeedKeyTimer.SetEnabled(true);
+    ReaderLink().ReadReaderWindow();
     FReader = std::make_unique<TFarsiLatinTTS>(
         eciHandle,
         [this](TFarsiLatinTTS*, bool finished, const AnsiString&) {
@@ -169,6 +171,7 @@ void TStrMan::SendToDisplay(const AnsiString& text, int caretPos) {
     DisplayText = text;
     ApplyCharMap(displayMap_, DisplayText);
     DisplayCaret = caretPos - 1;
+    ReaderLink().SendDisplayText(DisplayText, DisplayCaret);
 }
 
 bool TStrMan::ChangeLatinRate(int step, const AnsiString& confirmation) {

@@ -7,6 +7,7 @@
 #include "DataSetModel.h"
 #include "DateControl.h"
 #include "DateEditAdapter.h"
+#include "EditReader.h"
 #include "OrganizerDatabase.h"
 #include "StrMan.h"
 #include "SystemUtils.h"
@@ -158,6 +159,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -171,6 +173,7 @@ private:
                          int maxLength, TDataSet* dataSet, const QString& field);
 
     void FormCreate();
+    void FormShow();
     void FormActivate();
     void FormDestroy();
     void ApplicationEvents1Activate();
@@ -232,6 +235,8 @@ private:
 
     std::unique_ptr<TOrganizerDatabase> db_;
     std::unique_ptr<TStrMan> FStrMan;
+    std::unique_ptr<TEditSource> editSource_;
+    std::unique_ptr<TEditReader> FEditReader;
     QButtonGroup* stateButtons_ = nullptr;
     int currentPage_ = 0;
     bool destroyed_ = false;
