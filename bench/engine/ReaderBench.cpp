@@ -1,14 +1,17 @@
 // Latency of the readers on the real-time device (SEVRA_AUDIO, by default the
 // sound card or the null device): ReaderSpeak of a ten-word Farsi line and a
 // Latin run through the English engine, each to its first sample that leaves
-// the mixer with sound, and Stop to silence. The recorded voice is
-// SEVRA_DATA_DIR's Data.stm.
+// the mixer with sound, and Stop to silence; and the time the reader takes to
+// cut an unknown word of the longest length into recorded pieces (on the
+// user-interface thread, so it must stay far below a key's response time).
+// The recorded voice is SEVRA_DATA_DIR's Data.stm.
 
 #include "AnsiText.h"
 #include "AudioLayer.h"
 #include "EventLoop.h"
 #include "FarsiLatinTTS.h"
 #include "ReadString.h"
+#include "SpeechStream.h"
 
 #include <QCoreApplication>
 #include <atomic>
@@ -79,10 +82,14 @@ AnsiString FarsiLine() {
 
 const char* const kLatinLine = "Hello there, this is the English engine speaking.";
 
+std::string DataPath() {
+    const char* dir = std::getenv("SEVRA_DATA_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/Data.stm";
+}
+
 struct Setup {
     Setup() {
-        const char* dir = std::getenv("SEVRA_DATA_DIR");
-        ReaderInit(std::string(dir != nullptr ? dir : ".") + "/Data.stm");
+        ReaderInit(DataPath());
         ReaderSetSpeed(2);
         mixed = std::make_unique<TFarsiLatinTTS>(
             TFarsiLatinTTS::NewEciInstance(),
@@ -96,6 +103,21 @@ Setup& TheSetup() {
     static Setup setup;
     return setup;
 }
+
+// An unknown word of the longest length, of every letter in turn: countless
+// cuts into the voice's recorded pieces.
+void BM_CutLongestUnknownWord(benchmark::State& state) {
+    TSpeechStream stream(DataPath());
+    const AnsiString letters = Utf8ToAnsi("ابپتثجچحخدذرزژسشصضطظعغفقكگلمنوهي");
+    AnsiString word;
+    while (word.size() < TAnalyser::MaxWordLength)
+        word += letters;
+    std::size_t pieces = 0;
+    for (auto _ : state)
+        pieces = stream.Segment(word).size();
+    state.counters["cut_bytes"] = static_cast<double>(pieces);
+}
+BENCHMARK(BM_CutLongestUnknownWord)->Unit(benchmark::kMillisecond);
 
 void BM_FarsiLineToFirstSample(benchmark::State& state) {
     TheSetup();

@@ -20,6 +20,8 @@ namespace {
 constexpr int kMsPerSecond = 1000;
 constexpr int kStereo = 2;
 constexpr float kPcm16Scale = 32768.0f;
+// The other rate every card offers besides kMinOutputRate.
+constexpr int kHighOutputRate = 48000;
 
 int PeriodFramesFor(int rate) {
     return std::max(1, rate * kPeriodMs / kMsPerSecond);
@@ -117,11 +119,11 @@ template <typename F> auto Quietly(F f) {
 
 class CardDevice final : public OutputDevice {
 public:
-    static std::unique_ptr<CardDevice> Open(int rate, RenderProc render) {
+    static std::unique_ptr<OutputDevice> Open(const std::vector<int>& rates, RenderProc render) {
         if (Quietly([] { return Pa_Initialize(); }) != paNoError)
             return nullptr;
         std::unique_ptr<CardDevice> device(new CardDevice(std::move(render)));
-        if (!device->OpenStream(rate))
+        if (!device->OpenStream(rates))
             return nullptr; // the destructor terminates PortAudio
         return device;
     }
@@ -137,7 +139,7 @@ public:
 private:
     explicit CardDevice(RenderProc render) : render_(std::move(render)) {}
 
-    bool OpenStream(int rate) {
+    bool OpenStream(const std::vector<int>& rates) {
         const PaDeviceIndex index = Pa_GetDefaultOutputDevice();
         if (index == paNoDevice)
             return false;
@@ -147,7 +149,9 @@ private:
         out.channelCount = kStereo;
         out.sampleFormat = paFloat32;
         out.suggestedLatency = info->defaultLowOutputLatency;
-        for (int candidate : {rate, static_cast<int>(info->defaultSampleRate)}) {
+        for (int rate : rates) {
+            const int candidate =
+                rate == kCardOwnRate ? static_cast<int>(info->defaultSampleRate) : rate;
             const int period = PeriodFramesFor(candidate);
             const PaError error = Quietly([&] {
                 return Pa_OpenStream(&stream_, nullptr, &out, candidate, period, paClipOff,
@@ -240,10 +244,22 @@ private:
     std::shared_ptr<CaptureSlot> capture_;
 };
 
+CardOpener& Opener() {
+    static CardOpener opener;
+    return opener;
+}
+
+std::unique_ptr<OutputDevice> OpenCard(int rate, RenderProc render) {
+    const std::vector<int> rates = CardRates(rate);
+    if (Opener())
+        return Opener()(rates, std::move(render));
+    return CardDevice::Open(rates, std::move(render));
+}
+
 std::unique_ptr<OutputDevice> OpenPlainDevice(const std::string& kind, int rate,
                                               RenderProc render) {
     if (kind != "null") {
-        if (auto card = CardDevice::Open(rate, render))
+        if (auto card = OpenCard(rate, render))
             return card;
         std::fprintf(stderr, "sevra: no sound card opens; sound is consumed silently\n");
     }
@@ -251,6 +267,20 @@ std::unique_ptr<OutputDevice> OpenPlainDevice(const std::string& kind, int rate,
 }
 
 } // namespace
+
+std::vector<int> CardRates(int askedRate) {
+    std::vector<int> rates;
+    if (askedRate >= kMinOutputRate)
+        rates.push_back(askedRate);
+    for (int rate : {kMinOutputRate, kHighOutputRate, kCardOwnRate})
+        if (std::find(rates.begin(), rates.end(), rate) == rates.end())
+            rates.push_back(rate);
+    return rates;
+}
+
+void SetCardOpener(CardOpener opener) {
+    Opener() = std::move(opener);
+}
 
 std::unique_ptr<OutputDevice> OpenOutputDevice(int rate, RenderProc render) {
     const char* setting = std::getenv("SEVRA_AUDIO");

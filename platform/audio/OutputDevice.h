@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace audio {
 
@@ -32,7 +33,21 @@ protected:
 };
 
 // Never fails: without a card the null device is used (one line on stderr when
-// SEVRA_AUDIO asked for a card implicitly through "auto").
+// SEVRA_AUDIO asked for a card implicitly through "auto"). Whatever rate the
+// first user asks for, the output runs at 44.1 kHz or more, so that sounds of
+// any rate opened later keep their high frequencies (every stream is
+// resampled to the output's rate).
 std::unique_ptr<OutputDevice> OpenOutputDevice(int rate, RenderProc render);
+
+// The rates a card is asked for, best first; kCardOwnRate stands for the
+// rate the card itself prefers.
+inline constexpr int kCardOwnRate = 0;
+std::vector<int> CardRates(int askedRate);
+
+// Opens the sound card at the first of `rates` that it takes, or gives null.
+using CardOpener =
+    std::function<std::unique_ptr<OutputDevice>(const std::vector<int>& rates, RenderProc)>;
+// Replaces the PortAudio card (tests use a fake card); empty restores it.
+void SetCardOpener(CardOpener opener);
 
 } // namespace audio

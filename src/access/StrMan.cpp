@@ -4,12 +4,14 @@
 #include "Ini.h"
 #include "KeyState.h"
 #include "ReadString.h"
+#include "ReaderLink.h"
 #include "SystemUtils.h"
 
 #include <QtCore/qnamespace.h>
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -36,6 +38,23 @@ bool FileExists(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
+// The recorded voice when the settings name none: the instance folder's own
+// copy, then the link to the installed voice that the first start makes.
+const char* const kVoiceCandidates[] = {"DataBase/Data.STM", "Data/Data.stm"};
+
+// The English rate chosen with the speed keys, by settings file: a rebuilt
+// speech manager keeps it while the file still holds the speed it was chosen
+// from.
+struct TChosenLatinRate {
+    int settingSpeed = 0;
+    int rate = 0;
+};
+
+std::map<std::string, TChosenLatinRate>& ChosenLatinRates() {
+    static std::map<std::string, TChosenLatinRate> rates;
+    return rates;
+}
+
 bool IsNonNegativeInteger(const AnsiString& text, int& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && value >= 0;
@@ -53,8 +72,9 @@ TTactileSettings LoadTactileSettings() {
     settings.FarsiMute = ReadIniInteger(file, "QorJaws", "FarsiMute", 0) != 0;
     SetFarsiMute(settings.FarsiMute);
     settings.DataPath = AnsiToUtf8(ReadIniString(file, "Speech", "Data", ""));
-    if (!FileExists(settings.DataPath))
-        settings.DataPath = FindPathIgnoringCase(ProgramFolder(), "DataBase/Data.STM");
+    for (const char* candidate : kVoiceCandidates)
+        if (!FileExists(settings.DataPath))
+            settings.DataPath = FindPathIgnoringCase(ProgramFolder(), candidate);
     if (!FileExists(settings.DataPath))
         throw TTactileError("Data.STM Not Find!!!");
     return settings;
@@ -86,6 +106,7 @@ TStrMan::TStrMan(ECIHand eciHandle, EventLoop& loop) : SpeedKeyTimer(loop) {
     SpeedKeyTimer.SetInterval(kSpeedKeyIntervalMs);
     SpeedKeyTimer.OnTimer = [this] { SpeedKeyTimerTimer(); };
     SpeedKeyTimer.SetEnabled(true);
+    ReaderLink().ReadReaderWindow();
     FReader = std::make_unique<TFarsiLatinTTS>(
         eciHandle,
         [this](TFarsiLatinTTS*, bool finished, const AnsiString&) {
@@ -102,12 +123,18 @@ TStrMan::TStrMan(ECIHand eciHandle, EventLoop& loop) : SpeedKeyTimer(loop) {
         loop);
     const std::string file = SettingsFile();
     FReader->SetFarsiSpeed(ReadIniInteger(file, "Speech", "FarSpeechSpeed", kDefaultFarsiSpeed));
-    const int latinSpeed = ReadIniInteger(file, "Speech", "EngSpeechSpeed", kDefaultLatinSpeed);
-    FReader->SetLatinSpeed(latinSpeed);
-    latinRate_ = kLatinRateBase + latinSpeed;
+    latinSetting_ = ReadIniInteger(file, "Speech", "EngSpeechSpeed", kDefaultLatinSpeed);
+    latinRate_ = kLatinRateBase + latinSetting_;
+    const auto chosen = ChosenLatinRates().find(file);
+    if (chosen != ChosenLatinRates().end() && chosen->second.settingSpeed == latinSetting_)
+        latinRate_ = chosen->second.rate;
+    FReader->SetLatinSpeed(latinRate_ - kLatinRateBase);
 }
 
-TStrMan::~TStrMan() = default;
+// A rebuilt speech manager (Ctrl+F9) must not leave the old one's run sounding.
+TStrMan::~TStrMan() {
+    FReader->Stop();
+}
 
 // The maps of the NT family's sections, the speech path and the back end.
 void TStrMan::ReadSettings() {
@@ -144,6 +171,7 @@ void TStrMan::SendToDisplay(const AnsiString& text, int caretPos) {
     DisplayText = text;
     ApplyCharMap(displayMap_, DisplayText);
     DisplayCaret = caretPos - 1;
+    ReaderLink().SendDisplayText(DisplayText, DisplayCaret);
 }
 
 bool TStrMan::ChangeLatinRate(int step, const AnsiString& confirmation) {
@@ -151,6 +179,7 @@ bool TStrMan::ChangeLatinRate(int step, const AnsiString& confirmation) {
     if ((step > 0 && latinRate_ >= kMaxLatinRate) || (step < 0 && latinRate_ <= kMinLatinRate))
         return false;
     latinRate_ = rate;
+    ChosenLatinRates()[SettingsFile()] = {latinSetting_, latinRate_};
     FReader->SetLatinSpeed(latinRate_ - kLatinRateBase);
     Speak(confirmation, true);
     return true;

@@ -35,7 +35,8 @@ public:
 };
 
 // Reads the settings above from Zozevar.ini. When neither the "Data" path nor
-// ProgramFolder() + "DataBase/Data.STM" (any case) names a file, throws
+// ProgramFolder() + "DataBase/Data.STM" nor the installed voice that
+// ProgramFolder() + "Data/Data.stm" links to (any case) names a file, throws
 // TTactileError("Data.STM Not Find!!!").
 TTactileSettings LoadTactileSettings();
 
@@ -55,6 +56,7 @@ public:
     explicit TStrMan(EventLoop& loop = EventLoop::Main());
     // With an existing English engine instance handed to the mixed reader.
     TStrMan(ECIHand eciHandle, EventLoop& loop = EventLoop::Main());
+    // Silences what it was saying.
     ~TStrMan();
     TStrMan(const TStrMan&) = delete;
     TStrMan& operator=(const TStrMan&) = delete;
@@ -80,7 +82,8 @@ public:
 
     int SpeechType() const { return speechType_; }
     int SpeechFlag() const { return speechFlag_; }
-    // The speaking rate of the English engine, changed by Ctrl+Alt+PageUp/PageDown.
+    // The speaking rate of the English engine, changed by Ctrl+Alt+PageUp/PageDown;
+    // a speech manager made anew keeps the rate so chosen.
     int LatinRate() const { return latinRate_; }
     TFarsiLatinTTS* Reader() const { return FReader.get(); }
 
@@ -99,5 +102,6 @@ private:
     TCharMap displayMap_;
     int speechType_ = 0;
     int speechFlag_ = 0;
+    int latinSetting_ = 0; // "EngSpeechSpeed" as read
     int latinRate_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "Braille.h"
 #include "Calendar.h"
 #include "Dialog.h"
 #include "FieldLink.h"
@@ -9,9 +10,11 @@
 #include "KeyboardLayout.h"
 #include "NumberWords.h"
 #include "ReadString.h"
+#include "ReaderLink.h"
 #include "Spoken.h"
 #include "SystemUtils.h"
 #include "Texts.h"
+#include "WidgetEditSource.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -107,6 +111,7 @@ TfrmMain::~TfrmMain() {
     qApp->removeEventFilter(this);
     delete takeCentralWidget();
     // The speech objects run on the event loop: they end before it can.
+    FEditReader.reset();
     FStrMan.reset();
     ReaderDone();
 }
@@ -420,6 +425,12 @@ void TfrmMain::FormCreate() {
     const TTactileSettings settings = LoadTactileSettings();
     ReaderInit(settings.DataPath);
     FStrMan = std::make_unique<TStrMan>();
+    editSource_ = std::make_unique<TWidgetEditSource>();
+    FEditReader = std::make_unique<TEditReader>(*editSource_, TEditReader::kFocusedOfThisProgram);
+    FEditReader->WndReader().OnNotify = [this](const QString& line, int caret,
+                                               const QString& item) {
+        EditReaderNotify(line, caret, item);
+    };
     AttachDateControls();
     db_->ResetUsers();
     FCurrentUserID = db_->FirstActiveUserID();
@@ -444,6 +455,25 @@ void TfrmMain::FormCreate() {
     appliedTo_ = EToDate->text();
     GridTel->setFocus(); // the user starts on the phone book's rows
     qApp->installEventFilter(this);
+    SetBrailleOutputFlag(kBrailleOutputOurs);
+}
+
+// The reader bridge is started when none answers; the program registers
+// with whatever reader there is (with none, nothing is sent).
+void TfrmMain::FormShow() {
+    StartReaderBridge();
+    TReaderLink& link = ReaderLink();
+    link.AppTitle = ToAnsi(Texts::MainCaption);
+    const auto window = static_cast<std::int32_t>(winId());
+    link.MainWindow = [window] { return window; };
+    link.ReadReaderWindow();
+    link.Register(ReaderRecord::kModeActive, 0);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
 }
 
 // The date controls take over the edits' events and hand them on to the
@@ -506,6 +536,8 @@ void TfrmMain::FormDestroy() {
         qWarning("%s", error.what());
     }
     qApp->removeEventFilter(this);
+    SetBrailleOutputFlag(kBrailleOutputOthers);
+    ReaderLink().Unregister();
     StartCompanion(Texts::MainCaption);
 }
 
@@ -513,6 +545,8 @@ void TfrmMain::FormDestroy() {
 // the focus that the window's activation gives its control is not announced
 // on its own (see eventFilter), or it would cut "Organizer" off.
 void TfrmMain::ApplicationEvents1Activate() {
+    ReaderLink().SendMode(ReaderRecord::kModeActive);
+    SetBrailleOutputFlag(kBrailleOutputOurs);
     Announce(Texts::Organizer, true, true);
     if (!startAnnounced_ && FCurrentGrid && FCurrentGrid->hasFocus())
         GridTelColEnter(false);
@@ -520,6 +554,8 @@ void TfrmMain::ApplicationEvents1Activate() {
 }
 
 void TfrmMain::ApplicationEvents1Deactivate() {
+    ReaderLink().SendDeactivated();
+    SetBrailleOutputFlag(kBrailleOutputOthers);
     KeyState::ReleaseAll();
 }
 
@@ -691,6 +727,8 @@ void TfrmMain::ApplicationEvents1ShortCut(const QKeyEvent& key) {
         StopSpeech();
     else if (key.key() == Qt::Key_F1)
         ShowProgramHelp();
+    else if (key.key() == Qt::Key_F11)
+        SetBrailleKeyboard(FStrMan.get(), kBrailleToggle, 1);
 }
 
 // The desktop's handler for web pages shows the help page where there is

@@ -7,6 +7,7 @@
 #include "DataSetModel.h"
 #include "DateControl.h"
 #include "DateEditAdapter.h"
+#include "EditReader.h"
 #include "OrganizerDatabase.h"
 #include "StrMan.h"
 #include "SystemUtils.h"
@@ -167,6 +168,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -180,6 +182,7 @@ private:
                          int maxLength, TDataSet* dataSet, const QString& field);
 
     void FormCreate();
+    void FormShow();
     void FormActivate();
     void FormDestroy();
     void ApplicationEvents1Activate();
@@ -253,6 +256,8 @@ private:
 
     std::unique_ptr<TOrganizerDatabase> db_;
     std::unique_ptr<TStrMan> FStrMan;
+    std::unique_ptr<TEditSource> editSource_;
+    std::unique_ptr<TEditReader> FEditReader;
     QButtonGroup* stateButtons_ = nullptr;
     THelpWindow* helpWindow_ = nullptr; // made on the first F1 without a desktop handler
     int currentPage_ = 0;

@@ -66,8 +66,8 @@ void TEciTTS::Stop() {
     eciStop(FHandle);
 }
 
-void TEciTTS::Synthesize() {
-    eciSynthesize(FHandle);
+bool TEciTTS::Synthesize() {
+    return eciSynthesize(FHandle);
 }
 
 void TEciTTS::RegisterCallback(ECICallback Callback, void* Data) {
@@ -78,9 +78,9 @@ void TEciTTS::InsertIndex(int Index) {
     eciInsertIndex(FHandle, Index);
 }
 
-void SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text) {
+bool SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text) {
     if (Text.empty())
-        return;
+        return false;
     int line = 0;
     std::size_t start = 0;
     for (;;) {
@@ -94,7 +94,7 @@ void SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text) {
         start = tab + 1;
     }
     Eci.InsertIndex(kEciRunEndIndex);
-    Eci.Synthesize();
+    return Eci.Synthesize();
 }
 
 TEciReport DecodeEciMessage(ECIMessage Msg, long Param) {

@@ -22,7 +22,8 @@ public:
     void AddText(const AnsiString& Text);
     void SetParam(ECIParam Param, int Value);
     void Stop();
-    void Synthesize();
+    // False when the engine did not take the text (it never started).
+    bool Synthesize();
     void RegisterCallback(ECICallback Callback, void* Data);
     void InsertIndex(int Index);
     ECIHand Handle() const { return FHandle; }
@@ -34,8 +35,10 @@ private:
 // Speaks a Latin run (without its "E" prefix): each TAB-separated line is sent
 // (lone punctuation bracketed, the edit reader's "x Deleted" bracketed), a TAB
 // after a line adds its line index, and the run ends with kEciRunEndIndex and
-// a synthesis. An empty run sends nothing.
-void SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text);
+// a synthesis. An empty run sends nothing. True when the engine took the run,
+// so that its end will be reported; false for an empty run or an engine that
+// never started.
+bool SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text);
 
 // What an ECI callback message means for the mixed reader.
 enum class TEciReport { None, Progress, RunEnd };

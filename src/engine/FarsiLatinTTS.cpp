@@ -96,7 +96,9 @@ void TFarsiLatinTTS::Speak(const AnsiString& Text, bool Flush) {
     FHold = false;
     for (AnsiString& run : SplitRuns(Text))
         FRuns.push_back(std::move(run));
-    StartSoon();
+    // An idle reader starts at once (no run reports anything before the next
+    // turn of the loop).
+    StartNextRun();
 }
 
 void TFarsiLatinTTS::Stop() {
@@ -149,8 +151,11 @@ void TFarsiLatinTTS::StartNextRun() {
     AnsiString run = FRuns[static_cast<std::size_t>(FRunIndex)];
     FCurrentIsFarsi = !run.empty() && run[0] == kFarsiPrefix;
     run.erase(0, 1);
+    // A run that can never end (no English engine, no reader) reports its
+    // end at once, so that the runs after it are still spoken.
     if (!FCurrentIsFarsi) {
-        SpeakLatinRun(*FEci, run);
+        if (!SpeakLatinRun(*FEci, run))
+            EndRunSoon(kLatinKind);
         return;
     }
     std::weak_ptr<TFarsiLatinTTS*> alive = FAlive;
@@ -163,14 +168,16 @@ void TFarsiLatinTTS::StartNextRun() {
             if (auto self = alive.lock())
                 (*self)->FarsiNewLine();
         });
-    // Without a reader the run can never end: report its end, so that the
-    // runs after it are still spoken.
-    if (ReaderSpeak(run) != kReaderOk) {
-        Loop().CallLater(0, [alive] {
-            if (auto self = alive.lock())
-                (*self)->FarsiEnd();
-        });
-    }
+    if (ReaderSpeak(run) != kReaderOk)
+        EndRunSoon(kFarsiKind);
+}
+
+void TFarsiLatinTTS::EndRunSoon(const AnsiString& Kind) {
+    std::weak_ptr<TFarsiLatinTTS*> alive = FAlive;
+    Loop().CallLater(0, [alive, Kind] {
+        if (auto self = alive.lock())
+            (*self)->ReportRunEnd(Kind);
+    });
 }
 
 void TFarsiLatinTTS::FarsiNewLine() {

@@ -6,9 +6,9 @@
 // (OnRunEnd); the owner answers an end with RunDone, which moves to the next
 // run.
 //
-// Runs on the user-interface thread; a tick every 50 ms starts the next run,
-// and work that arrives (Speak, RunDone) is started on the next turn of the
-// loop without waiting for a tick.
+// Runs on the user-interface thread; a tick every 50 ms starts the next run.
+// Speak starts an idle reader at once, and RunDone starts the next run on the
+// next turn of the loop, without waiting for a tick.
 
 #include "AnsiText.h"
 #include "Eci.h"
@@ -80,6 +80,7 @@ private:
     void FarsiEnd();
     void ReportProgress(const AnsiString& Kind);
     void ReportRunEnd(const AnsiString& Kind);
+    void EndRunSoon(const AnsiString& Kind);
 
     ECIHand FEciHandle = NULL_ECI_HAND;
     bool FOwnsEci = false;

@@ -66,6 +66,7 @@ TReadString::TReadString(const std::string& dataPath, EventLoop& loop)
 
 TReadString::~TReadString() {
     Loop().StopTimer(FSoon);
+    DropHeldEvents();
     FPlayer->Stop();
 }
 
@@ -89,6 +90,9 @@ void TReadString::PieceEnded() {
 
 void TReadString::Speak(const AnsiString& Text) {
     AnsiString text = KasreSplitting() ? SplitKasre(Text) : Text;
+    // Nothing of an earlier run may play in this one (its end marker would end it).
+    FQueue.clear();
+    DropHeldEvents();
     FWordIndex = 0;
     FReading = true;
     text = CleanReaderText(FoldKeheh(text));
@@ -96,6 +100,13 @@ void TReadString::Speak(const AnsiString& Text) {
     FWords = FSourceWords;
     LookUpWords();
     FText = text;
+    // The first word sounds at once, after the line starts before it; their
+    // events wait for the next turn of the loop, so that none reaches the
+    // owner while it is still speaking.
+    FHoldEvents = true;
+    while (!FText.empty() && !FInTick && !FPlaying && FWordIndex <= FWords.size())
+        Tick();
+    FHoldEvents = false;
     TickSoon();
 }
 
@@ -127,6 +138,7 @@ void TReadString::LookUpWords() {
 void TReadString::StopReading() {
     Loop().StopTimer(FSoon);
     FSoon = EventLoop::kNoTimer;
+    DropHeldEvents();
     FWordIndex = 0;
     FText.clear();
     audio::StopSystemSound();
@@ -166,16 +178,26 @@ void TReadString::QueueWord(const AnsiString& Word, bool NextIsKasre) {
         !FarsiMute() || (FText.size() <= kMutedRunMaxLength && Word.size() == 1);
     if (!queueSound)
         return;
-    const AnsiString sound = FStream->GetSound(Word);
+    const AnsiString sound = PlayableSound(Word);
     if (!sound.empty()) {
         QueueEntry(NextIsKasre ? kKasreMark + sound : sound);
         return;
     }
     for (char c : Word) {
-        const AnsiString letter = FStream->GetSound(AnsiString(1, c));
+        const AnsiString letter = PlayableSound(AnsiString(1, c));
         if (!letter.empty())
             QueueEntry(letter);
     }
+}
+
+// The recording of a piece, normalised when the "Normalize" setting is on.
+AnsiString TReadString::PlayableSound(const AnsiString& Piece) {
+    AnsiString sound = FStream->GetSound(Piece);
+    if (sound.empty() || !BassStreamSettings().Normalize)
+        return sound;
+    AnsiString image;
+    SoundToWave(sound, false, image);
+    return image;
 }
 
 void TReadString::QueueEntry(const AnsiString& Entry) {
@@ -221,14 +243,41 @@ void TReadString::PlayMarker(const AnsiString& Marker) {
         return; // tried again on the next tick
     FQueue.erase(FQueue.begin());
     if (Marker == kNewLineMarker) {
-        if (OnNewLine)
-            OnNewLine();
+        Report(Marker);
         TickSoon(); // the words after a line start follow at once, not on the next tick
     } else {
         FReading = false;
-        if (OnEnd)
-            OnEnd();
+        Report(Marker);
     }
+}
+
+void TReadString::Report(const AnsiString& Marker) {
+    if (!FHoldEvents) {
+        Fire(Marker);
+        return;
+    }
+    FHeldMarkers.push_back(Marker);
+    if (FHeldTimer != EventLoop::kNoTimer)
+        return;
+    FHeldTimer = Loop().CallLater(0, [this] {
+        FHeldTimer = EventLoop::kNoTimer;
+        const std::vector<AnsiString> held = std::move(FHeldMarkers);
+        FHeldMarkers.clear();
+        for (const AnsiString& marker : held)
+            Fire(marker);
+    });
+}
+
+void TReadString::Fire(const AnsiString& Marker) {
+    const TNotify& event = Marker == kNewLineMarker ? OnNewLine : OnEnd;
+    if (event)
+        event();
+}
+
+void TReadString::DropHeldEvents() {
+    Loop().StopTimer(FHeldTimer);
+    FHeldTimer = EventLoop::kNoTimer;
+    FHeldMarkers.clear();
 }
 
 // --- Settings ---

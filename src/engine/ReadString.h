@@ -30,7 +30,8 @@ public:
     TReadString(const std::string& dataPath, EventLoop& loop = EventLoop::Main());
     ~TReadString() override;
 
-    // Starts reading Text (any earlier run is replaced).
+    // Starts reading Text (any earlier run is replaced); its first word starts
+    // before this returns, and no event fires before the next turn of the loop.
     void Speak(const AnsiString& Text);
     // Stops the sound and forgets the run.
     void StopReading();
@@ -53,8 +54,12 @@ private:
     void Tick();
     void QueueWord(const AnsiString& Word, bool NextIsKasre);
     void QueueEntry(const AnsiString& Entry);
+    AnsiString PlayableSound(const AnsiString& Piece);
     void PlayHead();
     void PlayMarker(const AnsiString& Marker);
+    void Report(const AnsiString& Marker);
+    void Fire(const AnsiString& Marker);
+    void DropHeldEvents();
     void LookUpWords();
     void PieceEnded();
     void TickSoon();
@@ -69,6 +74,10 @@ private:
     bool FPlaying = false;
     bool FReading = false;
     bool FInTick = false;
+    // While Speak runs, marker events are held until the next turn of the loop.
+    bool FHoldEvents = false;
+    std::vector<AnsiString> FHeldMarkers;
+    EventLoop::TimerId FHeldTimer = EventLoop::kNoTimer;
     EventLoop::TimerId FSoon = EventLoop::kNoTimer;
 };
 

@@ -1,31 +1,12 @@
 #include "Analyser.h"
 
-#include "Ini.h"
 #include "SpeechDatabaseFormat.h"
 #include "SpeechStream.h"
-#include "SystemUtils.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
+#include <tuple>
 
 namespace {
-
-constexpr int DefaultTimeoutSeconds = 1;
-// What a timeout of 0 or less stands for.
-constexpr int UnsetTimeoutSeconds = 15;
-constexpr std::int64_t MillisecondsPerSecond = 1000;
-
-std::int64_t SteadyMilliseconds() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int AnalyseTimeoutSeconds() {
-    const int seconds = ReadIniInteger(ProgramFolder() + "Zozevar.ini", "QorJaws",
-                                       "FarsiAnalizeTimeout", DefaultTimeoutSeconds);
-    return seconds <= 0 ? UnsetTimeoutSeconds : seconds;
-}
 
 // Weight of a piece of m characters: pieces of two or more characters weigh
 // more than their length squared, so fewer, longer pieces score higher.
@@ -36,62 +17,82 @@ long PieceWeight(std::size_t m) {
 
 } // namespace
 
-TAnalyser::TAnalyser(const TSpeechStream& stream) : FStream(stream), FClock(SteadyMilliseconds) {}
+// The score, then name order; a cut that is no cut (no pieces, no weight) is
+// below every real one.
+bool TAnalyser::Less(const TCut& a, const TCut& b) {
+    if (a.Covered != b.Covered || a.Weight != b.Weight)
+        return std::tie(a.Covered, a.Weight) < std::tie(b.Covered, b.Weight);
+    return SpeechDb::CompareNames(a.Text, b.Text) < 0;
+}
+
+TAnalyser::TAnalyser(const TSpeechStream& stream) : FStream(stream) {}
 
 AnsiString TAnalyser::Segment(const AnsiString& word) {
-    FBestLine.clear();
-    FBestCandidate.clear();
-    FDeadline = FClock() + AnalyseTimeoutSeconds() * MillisecondsPerSecond;
-    const AnsiString cut = word.substr(0, MaxWordLength);
-    Search({}, cut);
-    if (!cut.empty() && FStream.Exists(cut))
-        Consider(cut);
-    AnsiString result = FBestCandidate;
+    FWord = word.substr(0, MaxWordLength);
+    const std::size_t n = FWord.size();
+    FTails.assign(n + 1, TCut{});
+    FTailDone.assign(n + 1, false);
+    FRecorded.assign(n * (n + 1), -1);
+    TCut best = n >= 2 ? BestSplit(0) : TCut{};
+    if (n > 0 && Recorded(0, n))
+        best = std::max(best, Joined(0, n, TCut{}), Less);
+    AnsiString result = best.Text;
     std::replace(result.begin(), result.end(), Separator, ' ');
     return result;
 }
 
-void TAnalyser::Search(const AnsiString& prefix, std::string_view rest) {
-    if (rest.size() < 2)
-        return;
-    for (std::size_t b = 1; b < rest.size(); ++b) {
-        const AnsiString left(rest.substr(0, b));
-        const AnsiString right(rest.substr(b));
-        if (b != 1 && !FStream.Exists(left))
+// The best cut of the tail at `from` into two or more pieces.
+TAnalyser::TCut TAnalyser::BestSplit(std::size_t from) {
+    TCut best;
+    const std::size_t rest = FWord.size() - from;
+    for (std::size_t b = 1; b < rest; ++b) {
+        if (b != 1 && !Recorded(from, b))
             continue;
-        if (FStream.Exists(right))
-            Consider(prefix + left + Separator + right);
-        else if (FClock() <= FDeadline)
-            Search(prefix + left + Separator, right);
+        const TCut tail = BestTail(from + b);
+        if (tail.Text.empty())
+            continue;
+        // The pieces are joined only when the score can win.
+        const long covered = (Recorded(from, b) ? static_cast<long>(b) : 0) + tail.Covered;
+        const long weight = PieceWeight(b) + tail.Weight;
+        if (!best.Text.empty() && std::tie(covered, weight) < std::tie(best.Covered, best.Weight))
+            continue;
+        TCut candidate = Joined(from, b, tail);
+        if (Less(best, candidate))
+            best = std::move(candidate);
     }
+    return best;
 }
 
-// The score line of a candidate: the characters covered by recorded pieces in
-// two columns, the pieces' weight in six, a blank and the candidate. Lines
-// compare as strings; the greatest wins.
-AnsiString TAnalyser::ScoreLine(const AnsiString& candidate) const {
-    long covered = 0;
-    long weight = 0;
-    std::size_t start = 0;
-    while (start <= candidate.size()) {
-        std::size_t end = candidate.find(Separator, start);
-        if (end == AnsiString::npos)
-            end = candidate.size();
-        const AnsiString piece = candidate.substr(start, end - start);
-        if (FStream.Exists(piece))
-            covered += static_cast<long>(piece.size());
-        weight += PieceWeight(piece.size());
-        start = end + 1;
-    }
-    char score[32];
-    std::snprintf(score, sizeof score, "%2ld%6ld ", covered, weight);
-    return score + candidate;
+// The best cut of the tail at `from` that may end a word: the tail itself
+// when it is recorded, else its best split.
+TAnalyser::TCut TAnalyser::BestTail(std::size_t from) {
+    if (FTailDone[from])
+        return FTails[from];
+    const std::size_t rest = FWord.size() - from;
+    TCut cut;
+    if (Recorded(from, rest))
+        cut = Joined(from, rest, TCut{});
+    else if (rest >= 2)
+        cut = BestSplit(from);
+    FTails[from] = cut;
+    FTailDone[from] = true;
+    return cut;
 }
 
-void TAnalyser::Consider(const AnsiString& candidate) {
-    AnsiString line = ScoreLine(candidate);
-    if (FBestLine.empty() || SpeechDb::CompareNames(FBestLine, line) < 0) {
-        FBestLine = std::move(line);
-        FBestCandidate = candidate;
-    }
+// The piece of `length` characters at `from` followed by tail (which may be empty).
+TAnalyser::TCut TAnalyser::Joined(std::size_t from, std::size_t length, const TCut& tail) {
+    TCut cut;
+    cut.Covered = (Recorded(from, length) ? static_cast<long>(length) : 0) + tail.Covered;
+    cut.Weight = PieceWeight(length) + tail.Weight;
+    cut.Text = FWord.substr(from, length);
+    if (!tail.Text.empty())
+        cut.Text += Separator + tail.Text;
+    return cut;
+}
+
+bool TAnalyser::Recorded(std::size_t from, std::size_t length) {
+    signed char& known = FRecorded[from * (FWord.size() + 1) + length];
+    if (known < 0)
+        known = FStream.Exists(FWord.substr(from, length)) ? 1 : 0;
+    return known == 1;
 }

@@ -64,7 +64,9 @@ TBassPlay::~TBassPlay() {
 }
 
 bool TBassPlay::LoadSound(const AnsiString& Data, bool FromMemory) {
-    return Load(Data.data(), Data.size(), FromMemory);
+    FreeSound(); // the stream reading the old copy goes before the copy changes
+    FImage = Data;
+    return Load(FImage.data(), FImage.size(), FromMemory);
 }
 
 bool TBassPlay::LoadBuffer(const void* Buffer, int Size, bool FromMemory) {

@@ -5,8 +5,9 @@
 // within `JoinSound` bytes of the end, so that the owner can start the next
 // piece while this one still sounds.
 //
-// Memory images are played in place: the caller keeps the bytes unchanged
-// until the next load or FreeSound.
+// LoadSound keeps its own copy of a memory image; LoadBuffer plays the
+// caller's bytes in place, and the caller keeps them unchanged until the next
+// load or FreeSound.
 
 #include "AnsiText.h"
 #include "AudioLayer.h"
@@ -64,6 +65,7 @@ private:
     void CancelPendingPlay();
 
     audio::AudioHandle FHandle = 0;
+    AnsiString FImage; // the image LoadSound plays
     std::int64_t FLength = 0;
     std::int64_t FPosition = 0;
     bool FUseTempo = true;

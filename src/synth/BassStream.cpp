@@ -12,7 +12,14 @@ namespace {
 
 constexpr int kDeviceRate = 11025;
 constexpr int kTempoAttempts = 100;
-constexpr int kStallTicks = 3;
+// A piece that has stopped playing ends after this many still ticks.
+constexpr std::uint8_t kStallTicks = 3;
+// A piece whose position has not moved for this long ends whatever its channel
+// reports, so that a stalled device cannot hold the reader.
+constexpr std::int64_t kStalledPieceMs = 1000;
+// The pieces' positions are checked once per period of the output device, so
+// that the next piece starts within a period of its mark.
+constexpr int kDefaultTimerJoinSound = 10;
 constexpr char kKasreMark = 7;
 
 float ReadIniFloat(const std::string& file, const char* key, float defaultValue) {
@@ -30,7 +37,8 @@ TBassStreamSettings ReadSettings() {
     TBassStreamSettings settings;
     settings.JoinOffset = -ReadIniInteger(file, "Speech", "JoinSound", 500);
     settings.KasreJoinOffset = -ReadIniInteger(file, "Speech", "JoinKasreSound", 500);
-    settings.TimerJoinSound = ReadIniInteger(file, "Speech", "TimerJoinSound", 100);
+    settings.TimerJoinSound =
+        ReadIniInteger(file, "Speech", "TimerJoinSound", kDefaultTimerJoinSound);
     settings.SampleRate = ReadIniFloat(file, "SampleRate", 0);
     settings.Pitch = ReadIniFloat(file, "Pitch", -100);
     settings.Normalize = ReadIniInteger(file, "Speech", "Normalize", 1) != 0;
@@ -145,6 +153,8 @@ void TBassStream::Load(const AnsiString& data) {
         audio::StreamCreateMemory(image->data(), image->size(), audio::kDecode);
     LastPosition = 0;
     StallCount = 0;
+    FMovedPosition = 0;
+    FMovedAtMs = FLoop.NowMs();
     Handle = 0;
     for (int attempt = 0; decoder != 0 && attempt < kTempoAttempts && Handle == 0; ++attempt) {
         try {
@@ -184,18 +194,25 @@ void TBassStream::Play(double Tempo) {
     audio::ChannelPlay(Handle, false);
 }
 
+// A stopped piece reports no end.
 void TBassStream::Stop() {
     CancelWaits();
+    FTimer.SetInterval(0);
     audio::ChannelStop(Handle);
 }
 
 void TBassStream::TimerTick() {
     const std::int64_t position = audio::ChannelGetPosition(Handle);
-    if (position <= LastPosition)
+    if (position <= LastPosition && StallCount < kStallTicks)
         ++StallCount;
+    if (position != FMovedPosition) {
+        FMovedPosition = position;
+        FMovedAtMs = FLoop.NowMs();
+    }
     const bool playing = audio::ChannelIsActive(Handle) == audio::ChannelState::Playing;
+    const bool stalled = FLoop.NowMs() - FMovedAtMs >= kStalledPieceMs;
     const bool finished = (playing && position >= static_cast<std::int64_t>(Threshold)) ||
-                          (!playing && StallCount == kStallTicks);
+                          (!playing && StallCount >= kStallTicks) || stalled;
     if (!finished)
         return;
     LastPosition = position;

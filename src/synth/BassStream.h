@@ -23,7 +23,7 @@
 struct TBassStreamSettings {
     int JoinOffset = -500;      // minus "JoinSound"
     int KasreJoinOffset = -500; // minus "JoinKasreSound"
-    int TimerJoinSound = 100;   // ms between position checks while a piece plays
+    int TimerJoinSound = 10;    // ms between position checks while a piece plays
     float SampleRate = 0;       // added to the tempo stream's sample rate
     float Pitch = -100;         // pitch of the tempo stream (-100: unchanged)
     bool Normalize = true;      // SoundToWave normalises the pieces it decodes
@@ -52,7 +52,8 @@ public:
     void Load(const AnsiString& Data);
     // Plays the loaded piece with a speed setting on TBassPlay's scale.
     void Play(double Tempo);
-    // Stops the channel and drops the pending waits of a finishing piece.
+    // Stops the channel and drops the pending waits of a finishing piece; a
+    // stopped piece reports no end.
     void Stop();
 
     std::uint32_t Threshold = 0;
@@ -75,4 +76,7 @@ private:
     EventLoop& FLoop = EventLoop::Main();
     TTimer FTimer{FLoop};
     EventLoop::TimerId FWait = EventLoop::kNoTimer;
+    // The position last seen to change, and when.
+    std::int64_t FMovedPosition = 0;
+    std::int64_t FMovedAtMs = 0;
 };

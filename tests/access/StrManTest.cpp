@@ -3,7 +3,10 @@
 #include "EventLoop.h"
 #include "FarsiLatinTTS.h"
 #include "KeyState.h"
+#include "ReadString.h"
+#include "SpeechDatabaseFormat.h"
 #include "TempHome.h"
+#include "WaveUtils.h"
 
 #include <QtCore/qnamespace.h>
 #include <filesystem>
@@ -108,6 +111,50 @@ TEST_F(StrManFixture, AMissingVoiceDatabaseEndsTheStart) {
     std::filesystem::create_directories(home_.Path() + "database");
     std::ofstream(home_.Path() + "database/data.stm") << "x";
     EXPECT_EQ(LoadTactileSettings().DataPath, home_.Path() + "database/data.stm");
+}
+
+TEST_F(StrManFixture, SettingsWithoutAVoiceTakeTheInstalledOne) {
+    std::filesystem::create_directories(home_.Path() + "Data");
+    std::ofstream(home_.Path() + "Data/Data.stm") << "x";
+    for (const std::string settings : {"", "[Speech]\nSpeechType=0\n", "[Speech]\nData=\n"}) {
+        WriteSettings(settings);
+        EXPECT_EQ(LoadTactileSettings().DataPath, home_.Path() + "Data/Data.stm") << settings;
+    }
+}
+
+TEST_F(StrManFixture, AManagerMadeAnewKeepsTheChosenRateUntilTheSettingChanges) {
+    WriteSettings("[Speech]\nEngSpeechSpeed=0\n");
+    Make();
+    for (int key : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_PageUp})
+        KeyState::SetDown(key, true);
+    loop_.Advance(TStrMan::kSpeedKeyIntervalMs);
+    KeyState::ReleaseAll();
+    ASSERT_EQ(strMan_->LatinRate(), 65);
+    EXPECT_EQ(Make().LatinRate(), 65);
+    EXPECT_EQ(strMan_->Reader()->LatinSpeed(), 5);
+    WriteSettings("[Speech]\nEngSpeechSpeed=10\n");
+    EXPECT_EQ(Make().LatinRate(), 70) << "a new setting wins over the old choice";
+}
+
+TEST_F(StrManFixture, AManagerMadeAnewSilencesTheFarsiRunOfTheOldOne) {
+    const AnsiString word = Utf8ToAnsi("سلام");
+    const std::vector<std::int16_t> samples(16000, 8000); // a second of sound
+    const AnsiString piece = MakeWave(1, 16000, 16, SamplesToBytes(samples));
+    const auto image = SpeechDb::BuildDatabaseImage({{" ", piece, 0, 0}, {word, piece, 0, 0}}, {});
+    ASSERT_TRUE(image.Error.empty()) << image.Error;
+    const std::string dataPath = home_.Path() + "Data.stm";
+    std::ofstream(dataPath, std::ios::binary) << image.Bytes;
+    ASSERT_EQ(ReaderInit(dataPath), kReaderOk);
+    Make().Speak(word, true);
+    loop_.Advance(100);
+    ASSERT_TRUE(Reader()->Playing());
+    Make();
+    EXPECT_FALSE(Reader()->Playing());
+    EXPECT_FALSE(Reader()->Reading());
+    loop_.Advance(2000);
+    EXPECT_FALSE(Reader()->Reading());
+    strMan_.reset();
+    ReaderDone();
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST(LatinRun, SendsLinesIndexesAndBrackets) {
     TEciTTS eci(handle);
     for (const auto& [text, expected] : cases) {
         RecordedCalls recorded;
-        SpeakLatinRun(eci, text);
+        EXPECT_EQ(SpeakLatinRun(eci, text), !text.empty()) << "whether an end will be reported";
         eciStop(handle);
         recorded.calls.pop_back(); // the stop
         EXPECT_EQ(recorded.calls, expected) << text;
@@ -68,9 +68,9 @@ protected:
         audio::Free();
     }
 
-    void Make() {
+    void Make(ECIHand handle = TFarsiLatinTTS::NewEciInstance()) {
         reader = std::make_unique<TFarsiLatinTTS>(
-            TFarsiLatinTTS::NewEciInstance(),
+            handle,
             [this](TFarsiLatinTTS* sender, bool finished, const AnsiString& kind) {
                 events.push_back("end " + kind + (finished ? " last" : ""));
                 sender->RunDone();
@@ -126,6 +126,16 @@ TEST_F(MixedReaderLatin, StopSilencesAndForgetsEveryRun) {
     reader->Speak("Third.", false);
     reader->Speak("Fourth.", true);
     EXPECT_THAT(reader->Runs(), ElementsAre("EFourth. "));
+}
+
+TEST_F(MixedReaderLatin, RunsOfAnEngineThatNeverStartedStillEnd) {
+    Make(NULL_ECI_HAND);
+    reader->Speak("One", false);
+    reader->Speak("Two", false);
+    loop.Advance(10);
+    EXPECT_THAT(events, ElementsAre("end Latin", "end Latin last"))
+        << "a later announcement is not held up by a run that can never sound";
+    EXPECT_FALSE(reader->Busy());
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // speaking Farsi and English one after the other, heard at the mixer.
 
 #include "AudioLayer.h"
+#include "BassStream.h"
 #include "EventLoop.h"
 #include "FarsiLatinTTS.h"
+#include "OutputDevice.h"
 #include "ReadString.h"
 #include "SpeechDatabaseFormat.h"
 #include "TempHome.h"
@@ -11,6 +13,7 @@
 
 #include <QFile>
 #include <cmath>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -47,6 +50,7 @@ TEST(ReaderFunctions, DoNothingBeforeReaderInit) {
 class ReaderOnDatabase : public testing::Test {
 protected:
     void SetUp() override {
+        UseNormalize(false); // the tones keep their level, so they are told from other sound
         std::vector<SpeechDb::TPieceImage> pieces = {
             {" ", SteadyPiece(50), 0, 0}, // the first name is never played
             {A("سلام"), SteadyPiece(200), 0, 0x21}, {A("دوست"), SteadyPiece(200), 4, 0x42},
@@ -73,6 +77,11 @@ protected:
         audio::SetOutputTap(nullptr);
         ReaderDone();
         audio::Free();
+    }
+
+    void UseNormalize(bool on) {
+        std::ofstream(home.Path() + "Zozevar.ini") << "[Speech]\nNormalize=" << on << "\n";
+        ReloadBassStreamSettings();
     }
 
     void RunFor(int ms) {
@@ -130,12 +139,74 @@ TEST_F(ReaderOnDatabase, ReadsWordsNumbersAndLinesThenReportsTheEnd) {
     EXPECT_LT(toneSamples, audio::DeviceRate() * 9 / 10);
 }
 
+TEST_F(ReaderOnDatabase, TheFirstWordSoundsAtOnceAndEventsWaitForTheLoop) {
+    for (const AnsiString& text : {A("\tسلام دوست"), A("سلام"), AnsiString("\t")}) {
+        events.clear();
+        ReaderSpeak(text);
+        EXPECT_EQ(Reader()->Playing(), text.size() > 1) << "before any turn of the loop";
+        EXPECT_TRUE(events.empty()) << "no event reaches the owner inside Speak";
+        loop.RunPending();
+        RunFor(1000);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "end");
+    }
+}
+
+TEST_F(ReaderOnDatabase, AReaderFreedRightAfterSpeakingFiresNothing) {
+    ReaderSpeak(A("\tسلام"));
+    ReaderDone();
+    loop.Advance(500);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ReaderOnDatabase, WordsOfAPhraseFollowWithoutAGap) {
+    // When each tone sample left the mixer, on the loop's clock: the device
+    // renders nothing at all while no piece plays, so the samples alone
+    // would not show a pause between two pieces.
+    std::vector<double> toneAtMs;
+    ASSERT_TRUE(audio::Init(audio::kDefaultDevice, kPieceRate) || audio::IsInitialised());
+    const double rate = audio::DeviceRate(); // the tap runs inside the mixer: no calls there
+    audio::SetOutputTap([&](const float* stereo, int frames) {
+        const double periodStart = static_cast<double>(loop.NowMs()) - audio::kPeriodMs;
+        for (int i = 0; i < frames; ++i)
+            if (IsTone(stereo[2 * i]))
+                toneAtMs.push_back(periodStart + 1000.0 * i / rate);
+    });
+    ReaderSpeak(A("سلام دوست سلام ب دوست"));
+    RunFor(2000);
+    ASSERT_THAT(events, ElementsAre("end"));
+    ASSERT_FALSE(toneAtMs.empty());
+    double longestGap = 0;
+    for (std::size_t i = 1; i < toneAtMs.size(); ++i)
+        longestGap = std::max(longestGap, toneAtMs[i] - toneAtMs[i - 1]);
+    EXPECT_LT(longestGap, 40) << "ms between two words";
+}
+
+TEST_F(ReaderOnDatabase, NormalizeBringsThePiecesToFullScale) {
+    for (const bool on : {false, true}) {
+        UseNormalize(on);
+        {
+            std::lock_guard lock(heardMutex);
+            heard.clear();
+        }
+        ReaderSpeak(A("سلام"));
+        RunFor(500);
+        const float level = on ? 32766.0f / 32768 : kToneSample;
+        const auto samples = Heard();
+        const auto steady = std::count_if(samples.begin(), samples.end(), [level](float s) {
+            return std::fabs(s - level) < 0.01f;
+        });
+        EXPECT_GT(steady, audio::DeviceRate() / 10) << on; // most of the 200 ms piece
+    }
+}
+
 TEST_F(ReaderOnDatabase, MutedReaderStillReportsTheEndAndSaysSingleLetters) {
     SetFarsiMute(true);
     ReaderSpeak(A("سلام دوست"));
     RunFor(1000);
     EXPECT_THAT(events, ElementsAre("end"));
-    EXPECT_EQ(std::count_if(Heard().begin(), Heard().end(), IsTone), 0);
+    const auto silent = Heard();
+    EXPECT_EQ(std::count_if(silent.begin(), silent.end(), IsTone), 0);
     ReaderSpeak(A("ب"));
     RunFor(1000);
     EXPECT_THAT(events, ElementsAre("end", "end"));
@@ -155,6 +226,23 @@ TEST_F(ReaderOnDatabase, StopSilencesAndForgetsTheRun) {
     EXPECT_EQ(std::count_if(samples.begin() + static_cast<long>(before), samples.end(), IsTone), 0);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(Reader()->Words().empty());
+}
+
+TEST_F(ReaderOnDatabase, ANewRunKeepsNothingOfTheOldOne) {
+    // A busy system sound player holds the old run's end marker in the queue.
+    const std::vector<std::int16_t> tone(16000, kToneLevel);
+    const AnsiString longSound = MakeWave(1, 16000, 16, SamplesToBytes(tone));
+    ReaderSpeak(A("ب"));
+    RunFor(20);
+    ASSERT_TRUE(audio::PlaySystemSound(longSound.data(), longSound.size(), false));
+    RunFor(300);
+    ASSERT_THAT(Reader()->Queue(), ElementsAre(kEndLineMarker));
+    ReaderSpeak(A("سلام"));
+    EXPECT_TRUE(Reader()->Playing()) << "the new run starts with its own word";
+    EXPECT_THAT(Reader()->Queue(), ElementsAre(kEndLineMarker)) << "its own end, once";
+    audio::StopSystemSound();
+    RunFor(1000);
+    EXPECT_THAT(events, ElementsAre("end"));
 }
 
 TEST_F(ReaderOnDatabase, OddTextsAreReadOrSkippedAndStillEnd) {
@@ -181,6 +269,7 @@ TEST_F(ReaderOnDatabase, FarsiThenEnglishAreHeardInThatOrder) {
         },
         nullptr);
     mixed.Speak(A("سلام") + " Hello", false);
+    EXPECT_TRUE(Reader()->Playing()) << "an idle reader starts without a turn of the loop";
     for (int t = 0; t < 5000 && (mixed.Busy() || mixed.RunIndex() < 2); t += 10) {
         eciSynchronize(mixed.EciHandle());
         loop.Advance(10);

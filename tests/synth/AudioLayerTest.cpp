@@ -4,6 +4,7 @@
 #include "AudioLayer.h"
 
 #include "EventLoop.h"
+#include "OutputDevice.h"
 #include "TempHome.h"
 #include "WaveUtils.h"
 
@@ -29,7 +30,10 @@ Samples Tone(int frames, int channels = 1) {
 class AudioLayerTest : public ::testing::Test {
 protected:
     void SetUp() override { Open("null"); }
-    void TearDown() override { audio::Free(); }
+    void TearDown() override {
+        audio::Free();
+        audio::SetCardOpener(nullptr);
+    }
 
     void Open(const std::string& device) {
         audio::Free();
@@ -264,6 +268,60 @@ TEST_F(AudioLayerTest, WavDeviceCapturesWhatIsPlayedSampleForSample) {
     }
     for (std::size_t f = tone.size(); f < stereo.size() / 2; ++f)
         ASSERT_EQ(stereo[2 * f], 0);
+}
+
+// A sound card that takes the first rate it is asked for; the test pulls its
+// periods through the mixer's render procedure.
+class FakeCard final : public audio::OutputDevice {
+public:
+    FakeCard(int rate, audio::RenderProc render) : render_(std::move(render)) {
+        rate_ = rate;
+        periodFrames_ = rate * audio::kPeriodMs / 1000;
+        name_ = "fake";
+    }
+    void Wake() override {}
+    std::vector<float> Pull(int frames) {
+        std::vector<float> stereo(static_cast<std::size_t>(frames) * 2);
+        render_(stereo.data(), frames);
+        return stereo;
+    }
+
+private:
+    audio::RenderProc render_;
+};
+
+TEST_F(AudioLayerTest, ACardRunsAtAFullRateWhateverRateItIsFirstAskedFor) {
+    FakeCard* card = nullptr;
+    audio::SetCardOpener([&card](const std::vector<int>& rates, audio::RenderProc render) {
+        auto fake = std::make_unique<FakeCard>(rates.front(), std::move(render));
+        card = fake.get();
+        return fake;
+    });
+    // A 10 kHz tone: above what a card opened at the recorded voice's 11,025 Hz could carry.
+    constexpr int kToneHz = 10000;
+    std::vector<std::int16_t> samples(kRate / 10);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * kToneHz * i / kRate));
+    const std::string image = MakeWave(1, kRate, 16, SamplesToBytes(samples));
+    for (int firstRate : {11025, 8000, 22050, 44100, 48000, 96000}) {
+        SCOPED_TRACE(firstRate);
+        audio::Free();
+        setenv("SEVRA_AUDIO", "auto", 1);
+        ASSERT_TRUE(audio::Init(audio::kDefaultDevice, firstRate));
+        ASSERT_NE(card, nullptr);
+        EXPECT_GE(audio::DeviceRate(), 44100);
+        EXPECT_EQ(audio::DeviceRate(), firstRate >= 44100 ? firstRate : 44100);
+        const audio::AudioHandle stream = audio::StreamCreateMemory(image.data(), image.size(), 0);
+        ASSERT_TRUE(audio::ChannelPlay(stream, false));
+        const std::vector<float> out = card->Pull(audio::DeviceRate() / 20);
+        double energy = 0;
+        for (std::size_t i = out.size() / 2; i < out.size(); i += 2)
+            energy += out[i] * out[i];
+        const double rms = std::sqrt(energy / static_cast<double>(out.size() / 4));
+        EXPECT_GT(rms, 0.25) << "the tone's level is 0.49 peak, 0.35 rms";
+        audio::Free();
+        card = nullptr;
+    }
 }
 
 } // namespace

@@ -57,6 +57,24 @@ TEST_F(BassPlayTest, EmptyOrBadSoundLoadsNothingAndPlayIsANoOp) {
     EXPECT_FALSE(player.LoadSound(home.Path() + "missing.wav", false));
 }
 
+TEST_F(BassPlayTest, LoadSoundPlaysItsOwnCopy) {
+    TBassPlay player;
+    std::int64_t heard = 0;
+    audio::SetOutputTap([&](const float* stereo, int frames) {
+        for (int i = 0; i < 2 * frames; ++i)
+            heard += stereo[i] != 0.0f;
+    });
+    {
+        std::string wave = ToneWave(4410, 44100);
+        ASSERT_TRUE(player.LoadSound(wave, true));
+        wave.assign(wave.size(), '\0'); // the caller reuses its string, then drops it
+    }
+    player.Play();
+    loop.Advance(200);
+    audio::SetOutputTap(nullptr);
+    EXPECT_GT(heard, 2 * 4000) << "the tone as it was loaded";
+}
+
 TEST_F(BassPlayTest, OnJoinFiresOnceAtLengthMinusJoinSound) {
     struct Case {
         bool useTempo;
@@ -192,8 +210,8 @@ TEST_F(BassStreamTest, LongPieceStartsTheNextOneJoinSoundBytesBeforeItsEnd) {
 }
 
 TEST_F(BassStreamTest, NegativeJoinSoundMakesAGapAfterTheStall) {
-    Settings("JoinSound=-200\n");                    // ticks every 100 ms
-    const std::string piece = ToneWave(1100, 11025); // 100 ms
+    Settings("TimerJoinSound=100\nJoinSound=-200\n"); // ticks every 100 ms
+    const std::string piece = ToneWave(1100, 11025);  // 100 ms
     const std::vector<std::int64_t> ends = PlayChain({piece});
     EXPECT_GT(stream().Threshold, 2200u);
     ASSERT_EQ(ends.size(), 1u);
@@ -247,6 +265,30 @@ TEST_F(BassStreamTest, StopCancelsTheWaitOfAFinishingPiece) {
     stream().Stop();
     loop.Advance(1000);
     EXPECT_EQ(ends, 0);
+}
+
+TEST_F(BassStreamTest, AStalledPieceEndsWithinASecond) {
+    for (const char* settings : {"", "TimerJoinSound=100\n"}) {
+        Settings(settings);
+        int ends = 0;
+        stream().SetOnEnd([&](TBassStream*) { ++ends; });
+        stream().Load(ToneWave(20000, 8000)); // 2.5 s
+        stream().Play(0);
+        loop.Advance(100);
+        ASSERT_EQ(ends, 0);
+        audio::ChannelStop(stream().Handle); // the output stops taking its sound
+        loop.Advance(1100);
+        EXPECT_EQ(ends, 1) << settings;
+        audio::StreamFree(stream().Handle);
+    }
+}
+
+TEST_F(BassStreamTest, ThePositionIsCheckedEveryPeriodByDefault) {
+    EXPECT_EQ(BassStreamSettings().TimerJoinSound, 10);
+    const std::string piece = ToneWave(4000, 8000); // 500 ms, threshold at 7500 bytes
+    const std::vector<std::int64_t> ends = PlayChain({piece});
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_NEAR(ends[0], 469, 15);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The recorded voice's database: entry encoding, lookups with their special
-// letters, the re-sort of the index, cutting words into pieces within the time
-// budget, and damaged files. Fixtures are written with the builder's own writer.
+// letters, the re-sort of the index, cutting words into pieces, and damaged
+// files. Fixtures are written with the builder's own writer.
 
 #include "SpeechStream.h"
 
@@ -8,6 +8,9 @@
 #include "SpeechDatabaseFormat.h"
 #include "TempHome.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -194,41 +197,92 @@ TEST_F(SpeechStreamTest, SegmentPrefersRecordedCharactersThenFewerPieces) {
     EXPECT_EQ(stream.Segment("abcd"), "ab cd");
     // A single unrecorded letter is allowed as a step but counts for nothing.
     EXPECT_EQ(stream.Segment("xabc"), "x abc");
+    // "ab c" and "a bc" weigh 9 + 1 each; only the recorded "c" tells them apart.
+    TSpeechStream other(Database(Pieces({"!", "ab", "bc", "c"})), TSpeechStream::ReadShared,
+                        nullptr);
+    EXPECT_EQ(other.Segment("abc"), "ab c");
 }
 
-// A clock that moves by step milliseconds whenever it is read.
-struct SteppingClock {
-    std::int64_t now = 0;
-    std::int64_t step;
-    int reads = 0;
-    TAnalyser::Clock Get() {
-        return [this] {
-            ++reads;
-            return now += step;
-        };
+// Every cut, tried one by one and scored as a line that sorts as text: the
+// rule the word cutter must agree with.
+class ExhaustiveCutter {
+public:
+    explicit ExhaustiveCutter(const TSpeechStream& stream) : stream_(stream) {}
+    AnsiString Segment(const AnsiString& word) {
+        best_.clear();
+        Search({}, word);
+        if (!word.empty() && stream_.Exists(word))
+            Consider(word);
+        AnsiString cut = best_.empty() ? AnsiString() : best_.substr(kScoreWidth);
+        std::replace(cut.begin(), cut.end(), '-', ' ');
+        return cut;
     }
+
+private:
+    void Search(const AnsiString& prefix, const AnsiString& rest) {
+        for (std::size_t b = 1; rest.size() >= 2 && b < rest.size(); ++b) {
+            const AnsiString left = rest.substr(0, b), right = rest.substr(b);
+            if (b != 1 && !stream_.Exists(left))
+                continue;
+            if (stream_.Exists(right))
+                Consider(prefix + left + "-" + right);
+            else
+                Search(prefix + left + "-", right);
+        }
+    }
+    void Consider(const AnsiString& candidate) {
+        long covered = 0, weight = 0;
+        std::size_t start = 0;
+        for (std::size_t end; start <= candidate.size(); start = end + 1) {
+            end = std::min(candidate.find('-', start), candidate.size());
+            const long m = static_cast<long>(end - start);
+            covered += stream_.Exists(candidate.substr(start, end - start)) ? m : 0;
+            weight += m >= 2 ? (m + 1) * (m + 1) : m * m;
+        }
+        char score[32];
+        std::snprintf(score, sizeof score, "%2ld%6ld ", covered, weight);
+        const AnsiString line = score + candidate;
+        if (best_.empty() || SpeechDb::CompareNames(best_, line) < 0)
+            best_ = line;
+    }
+    static constexpr std::size_t kScoreWidth = 9; // "%2ld%6ld "
+    const TSpeechStream& stream_;
+    AnsiString best_;
 };
 
-TEST_F(SpeechStreamTest, SegmentStopsGoingDeeperAtItsDeadline) {
-    // Every single letter may start a cut, so a long word has countless cuts.
-    TSpeechStream stream(Database(Pieces({"!", "ab", "ba"})), TSpeechStream::ReadShared, nullptr);
-    SteppingClock clock{0, 100}; // the default budget of one second ends after ten reads
-    stream.Analyser().SetClock(clock.Get());
-    const AnsiString word(300, 'a');
-    EXPECT_EQ(stream.Segment(word), "");
-    EXPECT_LE(clock.reads, 12);
+TEST_F(SpeechStreamTest, SegmentFindsTheBestOfEveryCut) {
+    TSpeechStream stream(Database(Pieces({"!", "ab", "abc", "ba", "bca", "c", "cab", "aa", "bb"})),
+                         TSpeechStream::ReadShared, nullptr);
+    ExhaustiveCutter exhaustive(stream);
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 300; ++i) {
+        AnsiString word;
+        const int length = 1 + i % 11;
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            word += "abcx"[(seed >> 16) % 4];
+        }
+        EXPECT_EQ(stream.Segment(word), exhaustive.Segment(word)) << word;
+    }
+}
 
-    WriteFile(home.Path() + "Zozevar.ini", "[QorJaws]\nFarsiAnalizeTimeout=0\n");
-    clock.reads = 0;
-    stream.Segment(word);
-    EXPECT_GT(clock.reads, 140) << "0 stands for fifteen seconds";
-    EXPECT_LE(clock.reads, 152);
+TEST_F(SpeechStreamTest, SegmentOfTheLongestWordIsQuick) {
+    // Every single letter may start a cut, so a long word has countless cuts.
+    TSpeechStream stream(Database(Pieces({"!", "a", "b", "ab", "ba", "aa", "bb", "aba", "bab"})),
+                         TSpeechStream::ReadShared, nullptr);
+    AnsiString word;
+    for (std::size_t i = 0; i < 400; ++i)
+        word += (i * i) % 7 < 3 ? 'a' : 'b';
+    word += 'x'; // nothing ends the word: every cut is tried
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(stream.Segment(word).find('x'), AnsiString::npos) << "cut within the first part";
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(250)) << "well below the old one-second budget";
+    EXPECT_FALSE(stream.Segment(word.substr(0, TAnalyser::MaxWordLength)).empty());
 }
 
 TEST_F(SpeechStreamTest, SegmentTakesAnyBytes) {
     TSpeechStream stream(Database(Pieces({"!", "كتاب", "ها"})), TSpeechStream::ReadShared, nullptr);
-    SteppingClock clock{0, 50};
-    stream.Analyser().SetClock(clock.Get());
     AnsiString noise;
     for (int i = 0; i < 10000; ++i)
         noise.push_back(static_cast<char>(i * 131 + 7));
@@ -322,7 +376,14 @@ TEST(BuiltVoiceTest, SpeaksTheOrganizersWords) {
         ASSERT_FALSE(sound.empty());
         const auto decoded = audio::OpenSoundMemory(sound.data(), sound.size());
         ASSERT_NE(decoded, nullptr);
-        EXPECT_GT(decoded->TotalFrames(), 0);
+        ASSERT_GT(decoded->TotalFrames(), 0);
+        // Each piece is heard from its first millisecond: no silence leads in.
+        std::vector<float> opening(static_cast<std::size_t>(decoded->Rate() / 1000));
+        decoded->Read(opening.data(), static_cast<std::int64_t>(opening.size()));
+        const float loudest =
+            std::abs(*std::max_element(opening.begin(), opening.end(),
+                                       [](float a, float b) { return std::abs(a) < std::abs(b); }));
+        EXPECT_GT(loudest, 100.0f / 32768);
     }
     EXPECT_NE(stream.Segment(A("فرهادپور")), "");
 }

@@ -12,9 +12,11 @@ namespace EspeakRender {
 namespace {
 
 // Samples quieter than this (of 32767) count as silence at the ends of a piece.
+// A piece starts at its first sound, so that it is heard as soon as it plays;
+// a short tail keeps the fading end of the word, and the words of a phrase
+// follow each other without a pause between them.
 constexpr int SilenceLevel = 300;
-constexpr double LeadInSeconds = 0.010;
-constexpr double TailSeconds = 0.030;
+constexpr double TailSeconds = 0.010;
 constexpr int EspeakBufferMs = 500;
 // eSpeak hands its samples to this callback while espeak_Synth runs.
 std::vector<short>* CurrentSamples = nullptr;
@@ -53,9 +55,8 @@ std::vector<float> TrimmedAndResampled(const std::vector<short>& samples, int ra
     if (first == samples.end())
         return {};
     const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
-    const auto lead = static_cast<long>(LeadInSeconds * rate);
     const auto tail = static_cast<long>(TailSeconds * rate);
-    const long begin = std::max<long>(0, (first - samples.begin()) - lead);
+    const long begin = first - samples.begin();
     const long end =
         std::min<long>(static_cast<long>(samples.size()), (last - samples.begin()) + tail);
     std::vector<float> in(end - begin);
