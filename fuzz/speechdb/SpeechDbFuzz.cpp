@@ -14,12 +14,6 @@ const std::string& DatabasePath() {
     return path;
 }
 
-// A clock that runs a second per reading, so that cuts end after a few steps.
-std::int64_t FastClock() {
-    static std::int64_t now = 0;
-    return now += 1000;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     TSpeechStream stream(DatabasePath(), TSpeechStream::ReadShared, nullptr);
-    stream.Analyser().SetClock(FastClock);
     std::vector<AnsiString> names(stream.MainIndex().begin(),
                                   stream.MainIndex().begin() +
                                       std::min<std::size_t>(stream.MainIndex().size(), 8));

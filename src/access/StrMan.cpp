@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kSpeechTypeMixedReader = 0;
-constexpr int kSpeechTypeFullEngine = 1;
 // The mixed reader's English rate is 60 plus its Latin speed setting.
 constexpr int kLatinRateBase = 60;
 constexpr int kDefaultFarsiSpeed = 2;
