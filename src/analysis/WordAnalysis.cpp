@@ -14,9 +14,9 @@ constexpr char ZeroWidthNonJoiner = '\x9D';
 constexpr char PhraseMark = '\xFF';
 constexpr unsigned char FirstControlToken = 20, LastControlToken = 30;
 constexpr char Kasra = '\xF6', Sukun = '\xFA';
-constexpr std::string_view Hamza = "\xC1";        // ء
-constexpr std::string_view Tanwin = "\xC7\xF0";   // اً
-constexpr std::string_view Vav = "\xE6";          // و
+constexpr std::string_view Hamza = "\xC1";      // ء
+constexpr std::string_view Tanwin = "\xC7\xF0"; // اً
+constexpr std::string_view Vav = "\xE6";        // و
 constexpr std::string_view VavWithFatha = "\xE6\xF3";
 constexpr std::string_view VavWithDamma = "\xE6\xF5";
 constexpr std::string_view NumberJoiner = " \xE6 "; // " و "
@@ -316,7 +316,7 @@ std::vector<TWordInfo> TWordAnalyser::AnalyseWords(const std::vector<AnsiString>
     for (std::size_t i = 0; i < words.size(); ++i) {
         const AnsiString word = NormaliseKey(words[i]);
         TWordInfo info = AnalyseOne(static_cast<int>(i), word, previous);
-        previous = word;
+        previous = word.ends_with(ZeroWidthNonJoiner) ? word.substr(0, word.size() - 1) : word;
         if (info.Segments[0].Seg.Kind == TSegKind::Pair && !list.empty())
             list.back() = std::move(info); // the expression takes the previous word's place
         else
@@ -397,10 +397,15 @@ std::vector<std::vector<AnsiString>> SplitSentences(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         // "3.5", "12:30", "1,000": a mark between digits belongs to the number.
-        const bool insideNumber = !word.empty() && std::isdigit(static_cast<unsigned char>(word.back())) &&
-                                  i + 1 < text.size() &&
-                                  std::isdigit(static_cast<unsigned char>(text[i + 1]));
+        const bool insideNumber =
+            !word.empty() && std::isdigit(static_cast<unsigned char>(word.back())) &&
+            i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]));
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            endWord();
+        } else if (c == ZeroWidthNonJoiner) {
+            // The pieces of a word written with a non-joiner are words of
+            // their own; the first keeps the mark (it takes no ezafe).
+            word += c;
             endWord();
         } else if (IsPunctuation(c) && !insideNumber) {
             endWord();

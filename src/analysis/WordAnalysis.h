@@ -46,5 +46,6 @@ private:
 int VowelMarkScore(std::string_view typed, std::string_view candidate);
 
 // The simple text splitting of the command-line reader: sentences end after
-// ".", "!", "?" or "؟"; punctuation stands as a word of its own.
+// ".", "!", "?" or "؟"; punctuation stands as a word of its own; a
+// zero-width non-joiner ends a word and stays at its end.
 std::vector<std::vector<AnsiString>> SplitSentences(std::string_view text);

@@ -1,8 +1,9 @@
 // Words resolved in their sentence: the lexicon order, the fall-backs, tokens,
 // numbers, typed vowel marks and the field sizes of the records.
 
-#include "AnalysisFixture.h"
 #include "WordAnalysis.h"
+
+#include "AnalysisFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -124,9 +125,9 @@ TEST_F(WordAnalysisTest, TypedVowelMarksPickTheReading) {
     };
     const Case cases[] = {
         {"شِكَر", "Sekar"}, // exactly one reading's marks
-        {"شُكر", "Sokr"},   // closest marks
+        {"شُكر", "Sokr"},  // closest marks
         {"شِكر", "Sekar"},
-        {"بَبَ", "baba"},   // no reading: the letter rules read the marks
+        {"بَبَ", "baba"}, // no reading: the letter rules read the marks
     };
     for (const Case& c : cases) {
         const std::vector<TWordInfo> list = analyser.AnalyseWords({A(c.Typed)});
@@ -142,8 +143,7 @@ TEST(VowelMarkScore, CountsAgreeingAndDisagreeingMarks) {
         int Score;
     };
     const Case cases[] = {
-        {"شُكْر", "شُكْر", 2},  {"شُكر", "شُكْر", 1}, {"شِكر", "شُكْر", -1},
-        {"شكرْ", "شُكْر", 1}, {"شَ", "ش", -1},
+        {"شُكْر", "شُكْر", 2}, {"شُكر", "شُكْر", 1}, {"شِكر", "شُكْر", -1}, {"شكرْ", "شُكْر", 1}, {"شَ", "ش", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VowelMarkScore(A(c.Typed), A(c.Candidate)), c.Score) << c.Typed;
