@@ -103,6 +103,17 @@ TEST_F(WordAnalysisTest, RecordFieldsOfSpecialWords) {
     EXPECT_EQ(list[0].Segments[0].Seg.Position, "0000000");
 }
 
+// Text typed on a Farsi keyboard spells kaf and yeh with the Farsi letters;
+// such a word is read like its Arabic spelling, never passed over as a token.
+TEST_F(WordAnalysisTest, FarsiKeyboardLettersAreReadLikeTheirArabicForms) {
+    ASSERT_TRUE(f.Load());
+    const std::vector<TWordInfo> list = Analyse({"کتاب", "کپی"});
+    ASSERT_EQ(list.size(), 2U);
+    EXPECT_EQ(list[0].Phonemes, "ketAb");
+    EXPECT_EQ(list[1].Token, 0);
+    EXPECT_FALSE(list[1].Phonemes.empty());
+}
+
 TEST_F(WordAnalysisTest, LongWordsAreCutToTheRecordFields) {
     ASSERT_TRUE(f.Load());
     AnsiString longWord;
