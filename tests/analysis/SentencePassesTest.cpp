@@ -124,6 +124,35 @@ TEST_F(SentencePassesTest, MarksBreaksAndIntonation) {
     EXPECT_EQ(marks("مي روم كتاب"), (M{{2, 0}, {3, 0}})) << "a present verb ends a phrase";
 }
 
+// "مرد" is a noun (mard) and a past verb (mord): after a Z2 pronoun, before
+// "را" or before another verb the noun reading is taken.
+TEST_F(SentencePassesTest, VerbHomographsReadAsNounsFromTheirNeighbours) {
+    AddWord(f, "مرد", "mard");
+    AddWord(f, "او", "wu", {TType::Z2});
+    AddWord(f, "ديد", "did", {TType::N1});
+    f.Add(TLexiconKind::Afal, A("مرد"), VerbRec(A("مرد"), "mord", {TType::F3}, A("مردن")));
+    f.Add(TLexiconKind::Afal, A("ديد"), VerbRec(A("ديد"), "did", {TType::F3}, A("ديدن")));
+    ASSERT_TRUE(f.Load());
+    const TAnalysisSettings noEzafe{false, false, false};
+    struct Case {
+        const char* Text;
+        const char* Said;
+    };
+    const Case cases[] = {
+        {"كتاب مرد", "ketAb mord"},     // the verb reading after a noun
+        {"او مرد", "wu mard"},          // after a Z2 word
+        {"كتاب مرد را", "ketAb mard rA"}, // before "را"
+        {"كتاب مرد رفت", "ketAb mard raft"}, // before another verb
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Said(c.Text, noEzafe), c.Said) << c.Text;
+    const std::vector<TWordList> sentences = Sentences("كتاب مرد را", noEzafe);
+    const TWordInfo& man = sentences.at(0).at(1);
+    EXPECT_EQ(man.Segments[0].Seg.Kind, TSegKind::Word);
+    EXPECT_TRUE(man.Segments[0].Seg.VerbRec.Tags.Empty());
+    EXPECT_TRUE(man.StemInfinitive.empty());
+}
+
 TEST(EzafeForm, FollowsTheSoundTheWordEndsIn) {
     struct Case {
         const char* Word;
