@@ -99,8 +99,8 @@ BENCHMARK(BM_LettersToPhonemes);
 void BM_BuildAllLexicons(benchmark::State& state) {
     QTemporaryDir output;
     const std::string command = std::string(SEVRA_LEXBUILD) + " --sources " +
-                                SEVRA_LEXICON_SOURCES + " --output " +
-                                output.path().toStdString() + " > /dev/null";
+                                SEVRA_LEXICON_SOURCES + " --output " + output.path().toStdString() +
+                                " > /dev/null";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("sevra-lexbuild failed");

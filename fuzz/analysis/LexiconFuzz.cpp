@@ -5,17 +5,29 @@
 #include "LexiconWriter.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-// A folder of valid, empty lexicon files; each run replaces one of them.
+// A folder of valid, empty lexicon files; each run replaces one of them. It is
+// removed when the fuzzer exits.
+std::string FolderPath;
+
+void RemoveFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FolderPath, ignored);
+}
+
 const std::string& Folder() {
     static const std::string folder = [] {
         char pattern[] = "/tmp/sevra-lexicon-fuzz-XXXXXX";
         std::string path = std::string(mkdtemp(pattern)) + "/";
+        FolderPath = path;
+        std::atexit(RemoveFolder);
         for (int k = 0; k < LexiconKindCount; ++k) {
             const auto kind = static_cast<TLexiconKind>(k);
             std::ofstream(path + KindInfo(kind).FileName, std::ios::binary)
@@ -38,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses the file: a lexicon kind, or the user dictionary.
     const int choice = data[0] % (LexiconKindCount + 1);
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string target = choice == LexiconKindCount
-                                   ? Folder() + "User.DIC"
-                                   : Folder() + KindInfo(static_cast<TLexiconKind>(choice)).FileName;
+    const std::string target =
+        choice == LexiconKindCount
+            ? Folder() + "User.DIC"
+            : Folder() + KindInfo(static_cast<TLexiconKind>(choice)).FileName;
     Write(target, bytes);
     TLexicons lexicons;
     lexicons.Settings = {true, true, true};

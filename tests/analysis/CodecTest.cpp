@@ -118,7 +118,12 @@ TEST(WideStrings, SortedListsTreatDuplicatesAsAsked) {
     EXPECT_EQ(list.Add(u"b"), 1); // ignore: the existing entry
     EXPECT_EQ(list.Count(), 2);
     list.Duplicates = TDuplicates::dupError;
-    EXPECT_THROW(list.Add(u"a"), EListError);
+    try {
+        list.Add(u"a");
+        ADD_FAILURE() << "a duplicate was accepted";
+    } catch (const EListError& error) {
+        EXPECT_STREQ(error.what(), "Dotas");
+    }
     EXPECT_EQ(list.Count(), 2);
     list.Duplicates = TDuplicates::dupAccept;
     list.Add(u"a");

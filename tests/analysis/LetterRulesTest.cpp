@@ -30,6 +30,7 @@ TEST(LettersToPhonemes, BareWrittenForms) {
         {"چشم ژاله", "CSm ZAlh"},
         {"کِتاب", "ketAb"},
         {"اُمید", "womid"},
+        {"نوآوری", "nuwAvri"}, // "و" after a consonant and before "آ" "و"
         {"", ""},
     };
     for (const Case& c : cases)

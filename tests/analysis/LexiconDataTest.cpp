@@ -43,6 +43,8 @@ TEST_F(BuiltLexicons, VerbFormsAffixesAndSyllables) {
     EXPECT_EQ(verb.Phonemes, "neveStand");
     ASSERT_TRUE(Lexicons.FindVerb(A("بیاورم"), verb));
     EXPECT_EQ(verb.Phonemes, "biyAvaram");
+    ASSERT_TRUE(Lexicons.FindVerb(A("نیفتاد"), verb)) << "the alef of افتاد gives way to y";
+    EXPECT_EQ(verb.Phonemes, "niyoftAd");
     ASSERT_TRUE(Lexicons.FindVerb(A("برنگشتم"), verb)) << "negative after the preverb";
     EXPECT_EQ(verb.Phonemes, "barnagaStam");
     ASSERT_TRUE(Lexicons.FindVerb(A("برآمد"), verb));

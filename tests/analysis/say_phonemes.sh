@@ -13,5 +13,5 @@ check() {
     [[ "$got" == "$1" ]] || { echo "expected '$1', got '$got' for: ${*:2}"; exit 1; }
 }
 check "ketAb dAneSgAh miravam xAhar" --phonemes "کتاب، دانشگاه می‌روم خواهر"
-check "surenA[User.DIC] ketAbhA[Words+Pas1]" --phonemes --verbose "سورنا کتابها"
+check "surenA[User.DIC] daftarhA[Words+Pas1]" --phonemes --verbose "سورنا دفترها"
 check "$(printf 'ketAb\nmard')" --phonemes < <(printf 'کتاب\nمرد\n')

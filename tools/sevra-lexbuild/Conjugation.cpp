@@ -31,16 +31,25 @@ void PresentBeforeEnding(const TVerbRow& verb, std::string& written, std::string
     }
 }
 
-// "ب" or "ن" before a stem; a stem beginning with "آ" is written "یا" after it.
+// "ب" or "ن" before a stem. The glottal onset of a stem that begins with an
+// alef gives way to a "y": آمد -> نیامد (niyAmad), افتاد -> نیفتاد (niyoftAd),
+// ایستاد -> نایستاد (nayistAd).
 void Prefixed(const char* letter, const char* sound, std::string& written, std::string& phonemes) {
-    const std::string alefMadda = "آ";
+    const std::string alefMadda = "آ", alef = "ا", alefYeh = "ای";
+    const std::string consonant = std::string(sound).substr(0, 1);
     if (written.starts_with(alefMadda) && phonemes.starts_with("wA")) {
-        written = std::string(letter) + "یا" + written.substr(alefMadda.size());
-        phonemes = std::string(sound).substr(0, 1) + "iyA" + phonemes.substr(2);
-        return;
+        written = letter + ("یا" + written.substr(alefMadda.size()));
+        phonemes = consonant + "iyA" + phonemes.substr(2);
+    } else if (written.starts_with(alefYeh) && phonemes.starts_with("wi")) {
+        written = letter + written;
+        phonemes = sound + ("y" + phonemes.substr(1));
+    } else if (written.starts_with(alef) && phonemes.starts_with("w")) {
+        written = letter + ("ی" + written.substr(alef.size()));
+        phonemes = consonant + "iy" + phonemes.substr(1);
+    } else {
+        written = letter + written;
+        phonemes = sound + phonemes;
     }
-    written = letter + written;
-    phonemes = sound + phonemes;
 }
 
 } // namespace

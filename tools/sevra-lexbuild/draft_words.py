@@ -55,6 +55,11 @@ def pronounce(lib, word):
     raw = TOKEN.sub(lambda m: mapping.get(m.group(0), m.group(0)), raw)
     if not raw or not set(raw) <= OUR_LETTERS:
         return None
+    # eSpeak leaves two vowels side by side where Farsi says a glide: سیاه siyAh,
+    # سؤال sowAl, دعا dowA.
+    raw = re.sub(r"i(?=[Aaeiou])", "iy", raw)
+    raw = re.sub(r"o(?=[Aaeiu])", "ow", raw)
+    raw = re.sub(r"u(?=[Aaeio])", "uv", raw)
     return ("w" + raw) if raw[0] in "Aaeiou" else raw
 
 
