@@ -287,6 +287,19 @@ bool EndsWithAny(std::string_view text, std::initializer_list<std::string_view> 
     return false;
 }
 
+// A word ending in a suffix that is itself the written ezafe ("هایِ", the
+// "یِ" after a vowel) already says it; a second one would be said twice.
+bool CarriesWrittenEzafe(const TWordInfo& word) {
+    const TInfo& last = word.Segments.back();
+    if (last.Seg.Kind != TSegKind::Affix || last.Seg.AffixReadings[0].Side != 1)
+        return false;
+    for (const TPasPishREC& reading : last.Seg.AffixReadings)
+        if (HasFeature(reading, TFeature::Kasreh) && !reading.Phonemes.empty() &&
+            word.Phonemes.ends_with(reading.Phonemes))
+            return true;
+    return false;
+}
+
 } // namespace
 
 AnsiString EzafeForm(const AnsiString& word, const AnsiString& phonemes, bool addKasreVowel) {
@@ -306,6 +319,10 @@ AnsiString EzafeForm(const AnsiString& word, const AnsiString& phonemes, bool ad
 void EzafePass(const TLexicons& lexicons, const TAnalysisSettings& settings, TWordList& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         TWordInfo& word = list[i];
+        if (CarriesWrittenEzafe(word)) {
+            word.Ezafe = 1;
+            continue;
+        }
         TTagSet seen = word.Tags;
         if (TagsToText(seen) == "S7,")
             seen.Include(TType::N1);

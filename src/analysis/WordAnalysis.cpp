@@ -216,6 +216,15 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
 }
 
 TWordInfo TWordAnalyser::AnalyseUnlistedWord(const AnsiString& word) {
+    TWordInfo info;
+    info.Word = word;
+    info.Vocalized = word;
+    if (IsSymbol(word)) {
+        // A punctuation mark the lexicon does not list: no piece of it can
+        // be a word or an affix, so it is not decomposed.
+        info.Tags = TTagSet{TType::SY};
+        return info;
+    }
     using Choose = TWordInfo (*)(const TLexicons&, const AnsiString&, const TSegmentations&);
     const std::pair<TDecomposeMode, Choose> analyses[] = {
         {TDecomposeMode::VerbAffixes, ChooseVerbAnalysis},
@@ -223,16 +232,9 @@ TWordInfo TWordAnalyser::AnalyseUnlistedWord(const AnsiString& word) {
         {TDecomposeMode::Compounds, ChooseCompound},
     };
     for (const auto& [mode, choose] : analyses) {
-        TWordInfo info = choose(FLexicons, word, EnumerateSegmentations(FLexicons, word, mode));
-        if (!info.Word.empty())
-            return info;
-    }
-    TWordInfo info;
-    info.Word = word;
-    info.Vocalized = word;
-    if (IsSymbol(word)) {
-        info.Tags = TTagSet{TType::SY}; // a punctuation mark the lexicon does not list
-        return info;
+        TWordInfo analysed = choose(FLexicons, word, EnumerateSegmentations(FLexicons, word, mode));
+        if (!analysed.Word.empty())
+            return analysed;
     }
     info.Phonemes = LettersToPhonemes(word);
     return info;

@@ -97,6 +97,23 @@ TEST_F(SentencePassesTest, SaysTheSentenceWithEzafeAndMergedWords) {
         EXPECT_EQ(Said(c.Text), c.Said) << c.Text;
 }
 
+// Suffixes that are themselves the written ezafe are said once, not twice.
+TEST_F(SentencePassesTest, AWrittenEzafeIsNotDoubled) {
+    const TFeatures kasreh = FeatureBit(TFeature::Kasreh);
+    f.Add(
+        TLexiconKind::Pas1, A("هاي"),
+        AffixRec(A("هاي"), "hAye", {TType::N1}, {TType::N1}, kasreh | FeatureBit(TFeature::plus)));
+    f.Add(TLexiconKind::Pas1, A("ي"),
+          AffixRec(A("ي"), "i", {TType::N1}, {TType::S1}, FeatureBit(TFeature::Nesbat)));
+    f.Add(TLexiconKind::Pas1, A("ي"), AffixRec(A("ي"), "ye", {TType::N1}, {TType::N1}, kasreh));
+    ASSERT_TRUE(f.Load());
+    for (const TAnalysisSettings& settings : {AllOn, TAnalysisSettings{true, true, true}}) {
+        EXPECT_EQ(Said("كتابهاي خوب.", settings), "ketAbhAye xub");
+        EXPECT_EQ(Said("صحراي بزرگ.", settings), "sahrAye bozorg");
+        EXPECT_EQ(Said("كتابي خوب.", settings), "ketAbiye xub") << "an adjective ending takes one";
+    }
+}
+
 TEST_F(SentencePassesTest, SettingsSwitchTheEzafeAndVaPasses) {
     ASSERT_TRUE(f.Load());
     EXPECT_EQ(Said("صحرا بزرگ.", {true, true, true}), "sahrAye bozorg");
@@ -139,9 +156,9 @@ TEST_F(SentencePassesTest, VerbHomographsReadAsNounsFromTheirNeighbours) {
         const char* Said;
     };
     const Case cases[] = {
-        {"كتاب مرد", "ketAb mord"},     // the verb reading after a noun
-        {"او مرد", "wu mard"},          // after a Z2 word
-        {"كتاب مرد را", "ketAb mard rA"}, // before "را"
+        {"كتاب مرد", "ketAb mord"},          // the verb reading after a noun
+        {"او مرد", "wu mard"},               // after a Z2 word
+        {"كتاب مرد را", "ketAb mard rA"},    // before "را"
         {"كتاب مرد رفت", "ketAb mard raft"}, // before another verb
     };
     for (const Case& c : cases)
