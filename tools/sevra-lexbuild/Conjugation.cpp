@@ -20,6 +20,13 @@ bool EndsInVowel(const std::string& phonemes) {
            std::string_view("Aaeiou").find(phonemes.back()) != std::string::npos;
 }
 
+std::string Concatenated(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts)
+        text.append(part);
+    return text;
+}
+
 // The present stem as personal endings follow it: a stem that ends in a vowel
 // takes "ی"/"y" before them.
 void PresentBeforeEnding(const TVerbRow& verb, std::string& written, std::string& phonemes) {
@@ -35,20 +42,21 @@ void PresentBeforeEnding(const TVerbRow& verb, std::string& written, std::string
 // alef gives way to a "y": آمد -> نیامد (niyAmad), افتاد -> نیفتاد (niyoftAd),
 // ایستاد -> نایستاد (nayistAd).
 void Prefixed(const char* letter, const char* sound, std::string& written, std::string& phonemes) {
-    const std::string alefMadda = "آ", alef = "ا", alefYeh = "ای";
-    const std::string consonant = std::string(sound).substr(0, 1);
-    if (written.starts_with(alefMadda) && phonemes.starts_with("wA")) {
-        written = letter + ("یا" + written.substr(alefMadda.size()));
-        phonemes = consonant + "iyA" + phonemes.substr(2);
-    } else if (written.starts_with(alefYeh) && phonemes.starts_with("wi")) {
-        written = letter + written;
-        phonemes = sound + ("y" + phonemes.substr(1));
-    } else if (written.starts_with(alef) && phonemes.starts_with("w")) {
-        written = letter + ("ی" + written.substr(alef.size()));
-        phonemes = consonant + "iy" + phonemes.substr(1);
+    const std::string_view alefMadda = "آ", alef = "ا", alefYeh = "ای";
+    const std::string_view consonant = std::string_view(sound).substr(0, 1);
+    const std::string_view stem = written, sounds = phonemes;
+    if (stem.starts_with(alefMadda) && sounds.starts_with("wA")) {
+        written = Concatenated({letter, "یا", stem.substr(alefMadda.size())});
+        phonemes = Concatenated({consonant, "iyA", sounds.substr(2)});
+    } else if (stem.starts_with(alefYeh) && sounds.starts_with("wi")) {
+        written = Concatenated({letter, stem});
+        phonemes = Concatenated({sound, "y", sounds.substr(1)});
+    } else if (stem.starts_with(alef) && sounds.starts_with("w")) {
+        written = Concatenated({letter, "ی", stem.substr(alef.size())});
+        phonemes = Concatenated({consonant, "iy", sounds.substr(1)});
     } else {
-        written = letter + written;
-        phonemes = sound + phonemes;
+        written = Concatenated({letter, stem});
+        phonemes = Concatenated({sound, sounds});
     }
 }
 
