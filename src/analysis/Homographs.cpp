@@ -103,7 +103,7 @@ bool ReadVerbOfCompound(const TLexicons& lexicons, const AnsiString& noun, TWord
 
 } // namespace
 
-void ContextHomographs(const TLexicons& lexicons, TWordList& list) {
+void ContextHomographs(const TLexicons& lexicons, TWordList& list, TContextCues& cueCache) {
     const TLexiconFile& contextFile = lexicons.File(TLexiconKind::Word2);
     for (TWordInfo& word : list) {
         if (word.Token != 0)
@@ -119,8 +119,12 @@ void ContextHomographs(const TLexicons& lexicons, TWordList& list) {
             if (!contextFile.Read(numbers[r], context) || context.Phonemes.empty() ||
                 word.Phonemes.find(context.Phonemes) != AnsiString::npos)
                 continue;
-            const std::vector<AnsiString> cues = lexicons.ContextWordsOf(ids[r]);
-            const std::set<AnsiString> cueSet(cues.begin(), cues.end());
+            auto [cached, absent] = cueCache.try_emplace(ids[r]);
+            if (absent) {
+                const std::vector<AnsiString> cues = lexicons.ContextWordsOf(ids[r]);
+                cached->second.insert(cues.begin(), cues.end());
+            }
+            const std::set<AnsiString>& cueSet = cached->second;
             bool present = false;
             for (const TWordInfo& other : list)
                 present = present || (!other.StemWord.empty() &&

@@ -344,12 +344,13 @@ void RunSentencePasses(const TLexicons& lexicons, const TAnalysisSettings& setti
     ArabicConstructions(lexicons, list);
     JoinDetachedSuffixes(list);
     JoinVerbPrefixes(list);
-    ContextHomographs(lexicons, list);
+    TContextCues cues;
+    ContextHomographs(lexicons, list, cues);
     JoinWordPairs(lexicons, list);
     CompoundVerbNouns(lexicons, list);
     CompoundVerbVerbs(lexicons, list);
     SetStemFields(list);
-    ContextHomographs(lexicons, list);
+    ContextHomographs(lexicons, list, cues);
     if (settings.Analyse_Kasre) {
         EzafePass(lexicons, settings, list);
     } else {

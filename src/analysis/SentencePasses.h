@@ -8,6 +8,8 @@
 #include "Define.h"
 #include "Lexicon.h"
 
+#include <map>
+#include <set>
 #include <vector>
 
 // The switches of section "Setting" of the engine's settings file.
@@ -39,7 +41,11 @@ AnsiString ArticleReading(const TLexicons& lexicons, const AnsiString& word,
                           const AnsiString& fallback);
 
 // Homographs, compound verbs, ezafe and "و".
-void ContextHomographs(const TLexicons& lexicons, TWordList& list);
+// A homograph takes the reading whose context words stand in the sentence.
+// The context words of each reading are read once per sentence (into cues):
+// the pass runs twice and finding them walks the whole context list.
+using TContextCues = std::map<std::int64_t, std::set<AnsiString>>;
+void ContextHomographs(const TLexicons& lexicons, TWordList& list, TContextCues& cues);
 void CompoundVerbNouns(const TLexicons& lexicons, TWordList& list);
 void CompoundVerbVerbs(const TLexicons& lexicons, TWordList& list);
 void EzafePass(const TLexicons& lexicons, const TAnalysisSettings& settings, TWordList& list);

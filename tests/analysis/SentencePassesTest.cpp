@@ -170,6 +170,29 @@ TEST_F(SentencePassesTest, VerbHomographsReadAsNounsFromTheirNeighbours) {
     EXPECT_TRUE(man.StemInfinitive.empty());
 }
 
+// "گل" is gol (flower) unless a context word of its reading gel (mud) stands
+// anywhere in the sentence, before or after it.
+TEST_F(SentencePassesTest, ContextWordsChooseTheHomographReading) {
+    f.Add(TLexiconKind::Words, A("گل"), WordRec(A("گل"), "gol", {TType::N1}, 1, 0));
+    f.Add(TLexiconKind::Words, A("گل"), WordRec(A("گل"), "gel", {TType::N1}, 0, 1));
+    AddWord(f, "آب", "wAb");
+    TWord2REC mud;
+    mud.Id = 4;
+    mud.Stem = A("گل");
+    mud.Phonemes = "gel";
+    f.Add(TLexiconKind::Word2, mud.Stem, mud);
+    TWord2_1REC cue;
+    cue.ReadingId = 4;
+    cue.ContextWord = A("آب");
+    f.Add(TLexiconKind::Word2_1, cue.ContextWord, cue);
+    ASSERT_TRUE(f.Load());
+    const TAnalysisSettings noEzafe{false, false, false};
+    EXPECT_EQ(Said("گل كتاب", noEzafe), "gol ketAb");
+    EXPECT_EQ(Said("آب گل", noEzafe), "wAb gel");
+    EXPECT_EQ(Said("گل آب", noEzafe), "gel wAb") << "a cue after the word, seen by the second run";
+    EXPECT_EQ(Said("گلها آب", noEzafe), "gelhA wAb") << "the stem inside an inflected word";
+}
+
 TEST(EzafeForm, FollowsTheSoundTheWordEndsIn) {
     struct Case {
         const char* Word;
