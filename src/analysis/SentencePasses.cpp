@@ -340,11 +340,10 @@ void SentenceIntonation(TWordList& list) {
 }
 
 void RunSentencePasses(const TLexicons& lexicons, const TAnalysisSettings& settings,
-                       TWordList& list) {
+                       TWordList& list, TContextCues& cues) {
     ArabicConstructions(lexicons, list);
     JoinDetachedSuffixes(list);
     JoinVerbPrefixes(list);
-    TContextCues cues;
     ContextHomographs(lexicons, list, cues);
     JoinWordPairs(lexicons, list);
     CompoundVerbNouns(lexicons, list);

@@ -21,9 +21,11 @@ struct TAnalysisSettings {
 
 using TWordList = std::vector<TWordInfo>;
 
-// Every pass below, in the fixed order.
+// Every pass below, in the fixed order. cues keeps the context words read so
+// far; it may live as long as the lexicons stay loaded.
+using TContextCues = std::map<std::int64_t, std::set<AnsiString>>;
 void RunSentencePasses(const TLexicons& lexicons, const TAnalysisSettings& settings,
-                       TWordList& list);
+                       TWordList& list, TContextCues& cues);
 
 // Merging passes and marks.
 void ArabicConstructions(const TLexicons& lexicons, TWordList& list);
@@ -42,9 +44,8 @@ AnsiString ArticleReading(const TLexicons& lexicons, const AnsiString& word,
 
 // Homographs, compound verbs, ezafe and "و".
 // A homograph takes the reading whose context words stand in the sentence.
-// The context words of each reading are read once per sentence (into cues):
-// the pass runs twice and finding them walks the whole context list.
-using TContextCues = std::map<std::int64_t, std::set<AnsiString>>;
+// The context words of each reading are read once (into cues): finding them
+// walks the whole context list.
 void ContextHomographs(const TLexicons& lexicons, TWordList& list, TContextCues& cues);
 void CompoundVerbNouns(const TLexicons& lexicons, TWordList& list);
 void CompoundVerbVerbs(const TLexicons& lexicons, TWordList& list);

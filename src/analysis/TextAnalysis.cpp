@@ -37,10 +37,11 @@ std::vector<TWordList> AnalyseText(const TLexicons& lexicons, const TAnalysisSet
     AnsiString prepared(text);
     lexicons.ReplaceAbbreviationsAndPhrases(prepared);
     TWordAnalyser analyser(lexicons);
+    TContextCues cues;
     std::vector<TWordList> sentences;
     for (const std::vector<AnsiString>& words : SplitSentences(prepared)) {
         TWordList list = analyser.AnalyseWords(words);
-        RunSentencePasses(lexicons, settings, list);
+        RunSentencePasses(lexicons, settings, list, cues);
         sentences.push_back(std::move(list));
     }
     return sentences;
