@@ -97,6 +97,31 @@ TEST_F(SentencePassesTest, SaysTheSentenceWithEzafeAndMergedWords) {
         EXPECT_EQ(Said(c.Text), c.Said) << c.Text;
 }
 
+// The class rules of the ezafe, each case one rule that takes it away or gives it.
+TEST_F(SentencePassesTest, EzafeFollowsTheClassRules) {
+    f.Add(TLexiconKind::Pas1, A("ي"),
+          AffixRec(A("ي"), "i", {TType::N1}, {TType::N1}, FeatureBit(TFeature::Nakareh)));
+    f.Add(TLexiconKind::Afal, A("بخرم"), VerbRec(A("بخرم"), "bexaram", {TType::F4}, A("خريدن")));
+    AddWord(f, "است", "wast", {TType::F});
+    AddWord(f, "اولين", "avvalin", {TType::A4});
+    ASSERT_TRUE(f.Load());
+    struct Case {
+        const char* Text;
+        const char* Said;
+    };
+    const Case cases[] = {
+        {"كتابي خوب.", "ketAbi xub"},            // an indefinite noun
+        {"كتاب خوب بخرم.", "ketAb xub bexaram"}, // before a subjunctive verb
+        {"كتاب خوب است.", "ketAb xub wast"},     // a predicate adjective
+        {"كتاب كار كرد.", "ketAb kAr kard"},     // the next noun is a compound verb's
+        {"كتاب پدر.", "ketAbe pedar"},           // an ordinary possessor
+        {"اولين كتاب.", "avvaline ketAb"},       // an ordinal before a noun
+        {"سه كتاب.", "se ketAb"},                // a cardinal takes none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Said(c.Text), c.Said) << c.Text;
+}
+
 // Suffixes that are themselves the written ezafe are said once, not twice.
 TEST_F(SentencePassesTest, AWrittenEzafeIsNotDoubled) {
     const TFeatures kasreh = FeatureBit(TFeature::Kasreh);
