@@ -104,6 +104,9 @@ TEST_F(SentencePassesTest, EzafeFollowsTheClassRules) {
     f.Add(TLexiconKind::Afal, A("بخرم"), VerbRec(A("بخرم"), "bexaram", {TType::F4}, A("خريدن")));
     AddWord(f, "است", "wast", {TType::F});
     AddWord(f, "اولين", "avvalin", {TType::A4});
+    // An N6 noun that is also a verb stem: the noun before it takes no ezafe.
+    AddWord(f, "خر", "xar", {TType::N6});
+    f.Add(TLexiconKind::Afal, A("خر"), VerbRec(A("خر"), "xar", {TType::F10}, A("خريدن")));
     ASSERT_TRUE(f.Load());
     struct Case {
         const char* Text;
@@ -116,7 +119,8 @@ TEST_F(SentencePassesTest, EzafeFollowsTheClassRules) {
         {"كتاب كار كرد.", "ketAb kAr kard"},     // the next noun is a compound verb's
         {"كتاب پدر.", "ketAbe pedar"},           // an ordinary possessor
         {"اولين كتاب.", "avvaline ketAb"},       // an ordinal before a noun
-        {"سه كتاب.", "se ketAb"},                // a cardinal takes none
+        {"سه كتاب.", "se ketAb"},
+        {"كتاب خر.", "ketAb xar"}, // a cardinal takes none
     };
     for (const Case& c : cases)
         EXPECT_EQ(Said(c.Text), c.Said) << c.Text;
