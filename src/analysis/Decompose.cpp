@@ -16,8 +16,6 @@ constexpr int MaxAffixesPerSide = 6;
 constexpr std::size_t MaxCompoundCandidates = 30;
 // The compound choice looks at neighbouring pairs only below this many candidates.
 constexpr std::size_t PairCheckLimit = 30;
-// The longest affix any lexicon could list; longer pieces are never looked up.
-constexpr std::size_t MaxAffixLength = 12;
 
 const AnsiString Heh = "\xE5";                                        // ه
 const AnsiString Ze = "\xD2";                                         // ز
@@ -44,55 +42,12 @@ AnsiString Joined(const TCandidate& candidate) {
     return key;
 }
 
-// The lexicon lookups of one word's pieces, each made once.
-class PieceLookups {
-public:
-    explicit PieceLookups(const TLexicons& lexicons) : FLexicons(lexicons) {}
-
-    const TWordsREC* Word(const AnsiString& text) {
-        return Cached(FWords, text, [&](TWordsREC& r) { return FLexicons.FindWord(text, r); });
-    }
-    const TAfalREC* Verb(const AnsiString& text) {
-        return Cached(FVerbs, text, [&](TAfalREC& r) { return FLexicons.FindVerb(text, r); });
-    }
-    const TAffixReadings* Suffix(const AnsiString& text) {
-        if (text.size() > MaxAffixLength)
-            return nullptr;
-        return Cached(FSuffixes, text,
-                      [&](TAffixReadings& r) { return FLexicons.FindSuffixReadings(text, r); });
-    }
-    const TAffixReadings* Prefix(const AnsiString& text) {
-        if (text.size() > MaxAffixLength)
-            return nullptr;
-        return Cached(FPrefixes, text,
-                      [&](TAffixReadings& r) { return FLexicons.FindPrefixReadings(text, r); });
-    }
-
-private:
-    template <typename Record, typename Find>
-    static const Record* Cached(std::map<AnsiString, std::optional<Record>>& cache,
-                                const AnsiString& text, Find find) {
-        auto [it, inserted] = cache.try_emplace(text);
-        if (inserted) {
-            Record record;
-            if (find(record))
-                it->second = std::move(record);
-        }
-        return it->second ? &*it->second : nullptr;
-    }
-
-    const TLexicons& FLexicons;
-    std::map<AnsiString, std::optional<TWordsREC>> FWords;
-    std::map<AnsiString, std::optional<TAfalREC>> FVerbs;
-    std::map<AnsiString, std::optional<TAffixReadings>> FSuffixes;
-    std::map<AnsiString, std::optional<TAffixReadings>> FPrefixes;
-};
-
 // Affixes around a word (or a verb form): the suffix-first and the
 // prefix-first enumerations sharing one candidate set.
 class AffixEnumeration {
 public:
-    AffixEnumeration(PieceLookups& lookups, TDecomposeMode mode) : FLookups(lookups), FMode(mode) {}
+    AffixEnumeration(TPieceLookups& lookups, TDecomposeMode mode)
+        : FLookups(lookups), FMode(mode) {}
 
     TSegmentations Run(const AnsiString& word) {
         SuffixFirst(word, {}, 0);
@@ -184,7 +139,7 @@ private:
         }
     }
 
-    PieceLookups& FLookups;
+    TPieceLookups& FLookups;
     TDecomposeMode FMode;
     TSegmentations FResult;
     std::set<AnsiString> FKeys;
@@ -198,7 +153,7 @@ private:
 // pieces are listed.
 class CompoundEnumeration {
 public:
-    explicit CompoundEnumeration(PieceLookups& lookups) : FLookups(lookups) {}
+    explicit CompoundEnumeration(TPieceLookups& lookups) : FLookups(lookups) {}
 
     TSegmentations Run(const AnsiString& word) {
         FWord = word;
@@ -255,7 +210,7 @@ private:
         }
     }
 
-    PieceLookups& FLookups;
+    TPieceLookups& FLookups;
     AnsiString FWord;
     std::vector<std::size_t> FWays;
     std::vector<std::size_t> FFewest;
@@ -569,7 +524,12 @@ bool IsAmbiguousAffix(const TInfo& segment) {
 
 TSegmentations EnumerateSegmentations(const TLexicons& lexicons, const AnsiString& word,
                                       TDecomposeMode mode) {
-    PieceLookups lookups(lexicons);
+    TPieceLookups lookups(lexicons);
+    return EnumerateSegmentations(lookups, word, mode);
+}
+
+TSegmentations EnumerateSegmentations(TPieceLookups& lookups, const AnsiString& word,
+                                      TDecomposeMode mode) {
     if (word.empty())
         return {};
     if (mode == TDecomposeMode::Compounds)
@@ -674,7 +634,7 @@ bool ChoosePrefixReading(const TLexicons& lexicons, TCandidate& candidate, std::
 
 std::vector<TArrArrPasPishREC> AffixChains(const TLexicons& lexicons, const AnsiString& text,
                                            TAffixSide side) {
-    PieceLookups lookups(lexicons);
+    TPieceLookups lookups(lexicons);
     std::vector<TArrArrPasPishREC> chains;
     // Positions from which no chain reached the end, with the chain length tried there.
     std::map<std::size_t, std::size_t> dead;

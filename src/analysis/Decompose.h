@@ -16,6 +16,8 @@
 #include "Lexicon.h"
 
 #include <cstddef>
+#include <map>
+#include <optional>
 #include <vector>
 
 // One candidate: its segments, left to right.
@@ -34,7 +36,57 @@ struct TSegmentations {
     std::size_t Found = 0;
 };
 
+// The longest affix any lexicon could list; longer pieces are never looked up.
+constexpr std::size_t MaxAffixLength = 12;
+
+// The lexicon lookups of one word's pieces, each made once.
+class TPieceLookups {
+public:
+    explicit TPieceLookups(const TLexicons& lexicons) : FLexicons(lexicons) {}
+
+    const TWordsREC* Word(const AnsiString& text) {
+        return Cached(FWords, text, [&](TWordsREC& r) { return FLexicons.FindWord(text, r); });
+    }
+    const TAfalREC* Verb(const AnsiString& text) {
+        return Cached(FVerbs, text, [&](TAfalREC& r) { return FLexicons.FindVerb(text, r); });
+    }
+    const TAffixReadings* Suffix(const AnsiString& text) {
+        if (text.size() > MaxAffixLength)
+            return nullptr;
+        return Cached(FSuffixes, text,
+                      [&](TAffixReadings& r) { return FLexicons.FindSuffixReadings(text, r); });
+    }
+    const TAffixReadings* Prefix(const AnsiString& text) {
+        if (text.size() > MaxAffixLength)
+            return nullptr;
+        return Cached(FPrefixes, text,
+                      [&](TAffixReadings& r) { return FLexicons.FindPrefixReadings(text, r); });
+    }
+
+private:
+    template <typename Record, typename Find>
+    static const Record* Cached(std::map<AnsiString, std::optional<Record>>& cache,
+                                const AnsiString& text, Find find) {
+        auto [it, inserted] = cache.try_emplace(text);
+        if (inserted) {
+            Record record;
+            if (find(record))
+                it->second = std::move(record);
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+    const TLexicons& FLexicons;
+    std::map<AnsiString, std::optional<TWordsREC>> FWords;
+    std::map<AnsiString, std::optional<TAfalREC>> FVerbs;
+    std::map<AnsiString, std::optional<TAffixReadings>> FSuffixes;
+    std::map<AnsiString, std::optional<TAffixReadings>> FPrefixes;
+};
+
 TSegmentations EnumerateSegmentations(const TLexicons& lexicons, const AnsiString& word,
+                                      TDecomposeMode mode);
+// The same with lookups shared by the decompositions of one word.
+TSegmentations EnumerateSegmentations(TPieceLookups& lookups, const AnsiString& word,
                                       TDecomposeMode mode);
 
 TWordInfo ChooseAffixAnalysis(const TLexicons& lexicons, const AnsiString& word,

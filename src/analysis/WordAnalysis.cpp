@@ -231,8 +231,9 @@ TWordInfo TWordAnalyser::AnalyseUnlistedWord(const AnsiString& word) {
         {TDecomposeMode::Affixes, ChooseAffixAnalysis},
         {TDecomposeMode::Compounds, ChooseCompound},
     };
+    TPieceLookups lookups(FLexicons); // shared by the three analyses
     for (const auto& [mode, choose] : analyses) {
-        TWordInfo analysed = choose(FLexicons, word, EnumerateSegmentations(FLexicons, word, mode));
+        TWordInfo analysed = choose(FLexicons, word, EnumerateSegmentations(lookups, word, mode));
         if (!analysed.Word.empty())
             return analysed;
     }
