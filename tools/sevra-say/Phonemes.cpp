@@ -136,10 +136,11 @@ std::string ReadLine(const TLexicons& lexicons, const std::string& lineUtf8, boo
 } // namespace
 
 std::string PhonemesHelp() {
-    return "  --phonemes [TEXT...]       print each word's pronunciation in phoneme letters, one\n"
-           "                             line per line of TEXT (or of standard input)\n"
-           "  --phonemes --verbose ...   also say where each reading came from (User.DIC,\n"
-           "                             Words, Afal, Pish1, Pas1 or the letter rules)\n";
+    return "  --phonemes [TEXT...]       print each line of TEXT (or of standard input) as the\n"
+           "                             engine will say it, in phoneme letters, ezafe joined\n"
+           "  --phonemes --verbose ...   each word as the lexicons read it, and where its\n"
+           "                             reading came from (User.DIC, Words, Afal, Pish1, Pas1\n"
+           "                             or the letter rules)\n";
 }
 
 bool LoadSayLexicons(TLexicons& lexicons, int& exitCode) {
