@@ -25,6 +25,8 @@ bool HasLexicons(const std::string& folder) {
     return !folder.empty() && QFileInfo(QString::fromStdString(folder + "Words.Dat")).isFile();
 }
 
+} // namespace
+
 // The engine's data folder: Zozevar.ini's NewData, else the built lexicons in
 // SEVRA_DATA_DIR, beside the program (a build tree) or in the installation.
 std::string LexiconFolder() {
@@ -40,6 +42,8 @@ std::string LexiconFolder() {
             return IncludeBackslash(folder);
     return {};
 }
+
+namespace {
 
 struct Reading {
     AnsiString Phonemes;
@@ -132,10 +136,24 @@ std::string ReadLine(const TLexicons& lexicons, const std::string& lineUtf8, boo
 } // namespace
 
 std::string PhonemesHelp() {
-    return "  --phonemes [TEXT...]       print each word's pronunciation in phoneme letters, one\n"
-           "                             line per line of TEXT (or of standard input)\n"
-           "  --phonemes --verbose ...   also say where each reading came from (User.DIC,\n"
-           "                             Words, Afal, Pish1, Pas1 or the letter rules)\n";
+    return "  --phonemes [TEXT...]       print each line of TEXT (or of standard input) as the\n"
+           "                             engine will say it, in phoneme letters, ezafe joined\n"
+           "  --phonemes --verbose ...   each word as the lexicons read it, and where its\n"
+           "                             reading came from (User.DIC, Words, Afal, Pish1, Pas1\n"
+           "                             or the letter rules)\n";
+}
+
+bool LoadSayLexicons(TLexicons& lexicons, int& exitCode) {
+    lexicons.UserDictionaryPath = ProgramFolder() + "User.DIC";
+    std::string error;
+    const std::string folder = LexiconFolder();
+    if (folder.empty() || !lexicons.LoadLexicons(folder, error)) {
+        std::fprintf(stderr, "sevra-say: %s\n",
+                     folder.empty() ? "no lexicons found (Words.Dat)" : error.c_str());
+        exitCode = kExitFailure;
+        return false;
+    }
+    return true;
 }
 
 bool RunPhonemesCommand(const std::vector<std::string>& args, int& exitCode) {
@@ -147,15 +165,8 @@ bool RunPhonemesCommand(const std::vector<std::string>& args, int& exitCode) {
     lexicons.Settings = {
         ReadIniInteger(ProgramFolder() + "Zozevar.ini", "Setting", "Tabdil_Hamze", 0) != 0, false,
         false};
-    lexicons.UserDictionaryPath = ProgramFolder() + "User.DIC";
-    std::string error;
-    const std::string folder = LexiconFolder();
-    if (folder.empty() || !lexicons.LoadLexicons(folder, error)) {
-        std::fprintf(stderr, "sevra-say: %s\n",
-                     folder.empty() ? "no lexicons found (Words.Dat)" : error.c_str());
-        exitCode = kExitFailure;
+    if (!LoadSayLexicons(lexicons, exitCode))
         return true;
-    }
     if (!text.empty()) {
         std::string joined;
         for (const std::string& word : text)

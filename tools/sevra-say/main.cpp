@@ -2,6 +2,7 @@
 // entry of the action table below: its help text, whether it takes a value,
 // and the function that runs it on the program's event loop.
 
+#include "Analyse.h"
 #include "BassPlay.h"
 #include "EventLoop.h"
 #include "Phonemes.h"
@@ -63,6 +64,7 @@ void PrintHelp(const std::vector<Option>& options) {
     }
     std::printf("%s", TextCommandsHelp().c_str()); // the text commands (SayText.cpp)
     std::printf("%s", PhonemesHelp().c_str());     // Phonemes.cpp
+    std::printf("%s", AnalyseHelp().c_str());      // Analyse.cpp
     std::printf("\nThe sound goes to the device chosen by SEVRA_AUDIO: auto (the sound card,\n"
                 "or silence when none opens), null (silence in real time) or wav:PATH\n"
                 "(also written to the WAV file PATH).\n");
@@ -89,6 +91,8 @@ int main(int argc, char* argv[]) {
     }
     if (int textExit = kExitOk; RunTextCommand(args, textExit)) // SayText.cpp
         return textExit;
+    if (int analyseExit = kExitOk; RunAnalyseCommand(args, analyseExit)) // Analyse.cpp
+        return analyseExit;
     if (int phonemesExit = kExitOk; RunPhonemesCommand(args, phonemesExit)) // Phonemes.cpp
         return phonemesExit;
     const Option* chosen = nullptr;
