@@ -43,19 +43,30 @@ void BM_RefreshFilters(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshFilters)->Unit(benchmark::kMillisecond);
 
+// Binds the diary range's named values where the statement has them, as the data set does.
+void BindDiaryRange(sqlite3_stmt* statement) {
+    for (auto it = kWholeYear.Params.cbegin(); it != kWholeYear.Params.cend(); ++it) {
+        const int index = sqlite3_bind_parameter_index(statement, it.key().toUtf8().constData());
+        if (index > 0)
+            sqlite3_bind_text(statement, index, it.value().toUtf8().constData(), -1,
+                              SQLITE_TRANSIENT);
+    }
+}
+
 // The peer: the same two statements through sqlite3, every column of every row read as text.
 void BM_RefreshFiltersSqlite3(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(LargeDatabase().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     const std::string statements[] = {
         "Select * From PrivTel\nWhere (UserID In (1, -1))",
-        "Select * From PrivSarResid\nWhere (UserID In (1, -1))" + kWholeYear.toStdString(),
+        "Select * From PrivSarResid\nWhere (UserID In (1, -1))" + kWholeYear.Text.toStdString(),
     };
     for (auto _ : state) {
         size_t bytes = 0;
         for (const std::string& text : statements) {
             sqlite3_stmt* statement = nullptr;
             sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr);
+            BindDiaryRange(statement);
             while (sqlite3_step(statement) == SQLITE_ROW)
                 for (int c = 0; c < sqlite3_column_count(statement); ++c)
                     bytes += static_cast<size_t>(sqlite3_column_bytes(statement, c)) +
