@@ -46,7 +46,8 @@ std::string SevraReading(const TLexicons& lexicons, const std::string& utf8) {
 }
 
 bool StartEspeak() {
-    return espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) > 0 &&
+    return espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) >
+               0 &&
            espeak_SetVoiceByName("fa") == EE_OK;
 }
 
@@ -132,15 +133,13 @@ int main(int argc, char** argv) {
     }
     std::printf("Gold set %s: %zu sentences, %ld phonemes, %d ezafe links, %d sentences with two "
                 "or more, %d homographs\n\n",
-                goldPath.c_str(), set.size(), sevraScore.GoldPhonemes, ezafe, twoEzafe,
-                homographs);
+                goldPath.c_str(), set.size(), sevraScore.GoldPhonemes, ezafe, twoEzafe, homographs);
     std::printf("%-24s %11s %11s\n", "", "Sevra", "eSpeak NG");
     PrintRow("phoneme error rate", sevraScore.PhonemeErrorRate(), espeakScore.PhonemeErrorRate());
     PrintRow("ezafe precision", sevraScore.EzafePrecision(), espeakScore.EzafePrecision());
     PrintRow("ezafe recall", sevraScore.EzafeRecall(), espeakScore.EzafeRecall());
     PrintRow("ezafe F1", sevraScore.EzafeF1(), espeakScore.EzafeF1());
-    PrintRow("homograph accuracy", sevraScore.HomographAccuracy(),
-             espeakScore.HomographAccuracy());
+    PrintRow("homograph accuracy", sevraScore.HomographAccuracy(), espeakScore.HomographAccuracy());
     std::printf("\nGoals:\n");
     PrintGoal("phoneme error rate at most half of eSpeak NG's",
               2 * sevraScore.PhonemeErrorRate() <= espeakScore.PhonemeErrorRate());

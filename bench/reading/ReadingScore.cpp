@@ -240,8 +240,7 @@ std::string LineFault(const TGoldSentence& sentence) {
             return std::string("'") + c + "' is not a phoneme letter";
     if (sentence.Homograph.empty() != sentence.HomographReading.empty())
         return "a homograph needs its reading";
-    if (!sentence.Homograph.empty() &&
-        sentence.Text.find(sentence.Homograph) == std::string::npos)
+    if (!sentence.Homograph.empty() && sentence.Text.find(sentence.Homograph) == std::string::npos)
         return "the homograph is not in the sentence";
     if (!sentence.Homograph.empty()) {
         TSentenceAlignment a;
@@ -365,12 +364,12 @@ struct TEspeakName {
 // dowlat); "q1" is its name for the one Farsi "q"; "?" is the glottal stop;
 // "j" is our "y"; "w", "N", "c" and "J" are allophones of v, n, k and g.
 constexpr std::array<TEspeakName, 43> EspeakNames = {{
-    {"tS", "C"}, {"dZ", "j"}, {"q1", "q"}, {"a:", "a"}, {"A:", "A"}, {"e:", "e"}, {"i:", "i"},
+    {"tS", "C"},  {"dZ", "j"}, {"q1", "q"}, {"a:", "a"}, {"A:", "A"}, {"e:", "e"}, {"i:", "i"},
     {"o:", "ow"}, {"u:", "u"}, {"A", "A"},  {"a", "a"},  {"e", "e"},  {"E", "e"},  {"i", "i"},
-    {"o", "o"},  {"O", "o"},  {"u", "u"},  {"?", "w"},  {"b", "b"},  {"p", "p"},  {"t", "t"},
-    {"s", "s"},  {"S", "S"},  {"Z", "Z"},  {"h", "h"},  {"x", "x"},  {"d", "d"},  {"z", "z"},
-    {"R", "r"},  {"r", "r"},  {"q", "q"},  {"f", "f"},  {"k", "k"},  {"g", "g"},  {"l", "l"},
-    {"m", "m"},  {"n", "n"},  {"v", "v"},  {"w", "v"},  {"j", "y"},  {"N", "n"},  {"c", "k"},
+    {"o", "o"},   {"O", "o"},  {"u", "u"},  {"?", "w"},  {"b", "b"},  {"p", "p"},  {"t", "t"},
+    {"s", "s"},   {"S", "S"},  {"Z", "Z"},  {"h", "h"},  {"x", "x"},  {"d", "d"},  {"z", "z"},
+    {"R", "r"},   {"r", "r"},  {"q", "q"},  {"f", "f"},  {"k", "k"},  {"g", "g"},  {"l", "l"},
+    {"m", "m"},   {"n", "n"},  {"v", "v"},  {"w", "v"},  {"j", "y"},  {"N", "n"},  {"c", "k"},
     {"J", "g"},
 }};
 

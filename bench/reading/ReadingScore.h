@@ -13,9 +13,9 @@
 
 struct TGoldSentence {
     int Line = 0;
-    std::string Text;            // UTF-8
-    std::string Reading;         // gold phonemes, "-" before an ezafe
-    std::string Homograph;       // written form of the homograph, or empty
+    std::string Text;             // UTF-8
+    std::string Reading;          // gold phonemes, "-" before an ezafe
+    std::string Homograph;        // written form of the homograph, or empty
     std::string HomographReading; // its right reading (a word of Reading, without ezafe)
 };
 
@@ -27,8 +27,8 @@ int EzafeLinks(std::string_view goldReading);
 
 // Sums over a set; rates are computed from them.
 struct TReadingScore {
-    long PhonemeErrors = 0;  // edit operations
-    long GoldPhonemes = 0;   // phonemes of the gold readings
+    long PhonemeErrors = 0; // edit operations
+    long GoldPhonemes = 0;  // phonemes of the gold readings
     int EzafeTruePositive = 0;
     int EzafeFalsePositive = 0;
     int EzafeFalseNegative = 0;

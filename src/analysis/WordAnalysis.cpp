@@ -263,6 +263,19 @@ TWordInfo TWordAnalyser::ReadNumber(int position, const AnsiString& word) {
     return info;
 }
 
+TWordInfo TWordAnalyser::ReadSuffixAfterNonJoiner(AnsiString word) {
+    TWordInfo info;
+    const bool joinerAfter = word.ends_with(ZeroWidthNonJoiner);
+    if (joinerAfter)
+        word.pop_back();
+    if (word.empty() || !ReadStandaloneAffix(FLexicons, word, info) ||
+        info.Segments[0].Seg.AffixReadings[0].Side != 1)
+        return {};
+    info.Ezafe = joinerAfter ? 0 : 1;
+    CutToFields(info);
+    return info;
+}
+
 TWordInfo TWordAnalyser::AnalyseOne(int position, AnsiString word, const AnsiString& previous) {
     std::uint8_t ezafe = 1;
     if (word.ends_with(ZeroWidthNonJoiner)) {
@@ -316,10 +329,14 @@ TWordInfo TWordAnalyser::AnalyseOne(int position, AnsiString word, const AnsiStr
 std::vector<TWordInfo> TWordAnalyser::AnalyseWords(const std::vector<AnsiString>& words) {
     std::vector<TWordInfo> list;
     AnsiString previous;
+    bool afterNonJoiner = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const AnsiString word = NormaliseKey(words[i]);
-        TWordInfo info = AnalyseOne(static_cast<int>(i), word, previous);
-        previous = word.ends_with(ZeroWidthNonJoiner) ? word.substr(0, word.size() - 1) : word;
+        TWordInfo info = afterNonJoiner ? ReadSuffixAfterNonJoiner(word) : TWordInfo{};
+        if (info.Word.empty())
+            info = AnalyseOne(static_cast<int>(i), word, previous);
+        afterNonJoiner = word.ends_with(ZeroWidthNonJoiner);
+        previous = afterNonJoiner ? word.substr(0, word.size() - 1) : word;
         if (info.Segments[0].Seg.Kind == TSegKind::Pair && !list.empty())
             list.back() = std::move(info); // the expression takes the previous word's place
         else

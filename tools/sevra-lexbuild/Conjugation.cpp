@@ -82,11 +82,13 @@ std::vector<TVerbForm> Conjugate(const TVerbRow& verb) {
     add(verb.PastStem + "ه", verb.PastPhonemes + "e", TType::F8);
     if (!hasPreverb)
         add(verb.PresentStem, verb.PresentPhonemes, TType::F10);
+    // The simple past is a finite verb of the first digit class: a noun
+    // before it takes no ezafe ("مرد رفت" mard raft).
     for (const TEnding& ending : PastEndings) {
         const std::string written = verb.PastStem + ending.Written;
         const std::string phonemes = verb.PastPhonemes + ending.Phonemes;
-        add(written, phonemes, TType::F3);
-        addPrefixed("ن", "na", written, phonemes, TType::F3);
+        add(written, phonemes, TType::F1);
+        addPrefixed("ن", "na", written, phonemes, TType::F1);
     }
     for (const TEnding& ending : PresentEndings) {
         std::string written, phonemes;
