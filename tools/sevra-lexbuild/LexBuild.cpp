@@ -158,7 +158,39 @@ AnsiString Ansi(const std::string& utf8) {
     return NormaliseKey(Utf8ToAnsi(utf8));
 }
 
+bool HasVerbTag(const TTagSet& tags) {
+    return TagsToText(tags).find('F') != AnsiString::npos;
+}
+
+// The written forms that words-checked.tsv lists as homographs whose usual
+// reading is not a verb ("مردم" mardom before mordam): their conjugated forms
+// are kept only as variants, so that the lookups which try verbs before words
+// read the usual word, and the verb reading is still chosen from context.
+// "مرد", "شست" and "کرد" stay verbs first: the sentence passes turn them
+// into the noun where the words around them say so.
+std::set<AnsiString> UsuallyNotVerbs(const std::string& sources) {
+    const TTable table = ReadTable(sources, "words-checked.tsv", 6);
+    const TConverter c(table);
+    std::set<AnsiString> usualNonVerb, hasVerb;
+    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        const AnsiString word = c.Text(r, 0, Cap::Word);
+        const bool verb = HasVerbTag(c.Tags(r, 2));
+        if (verb)
+            hasVerb.insert(word);
+        else if (c.Number(r, 4) == 1)
+            usualNonVerb.insert(word);
+    }
+    std::set<AnsiString> forms;
+    for (const AnsiString& word : usualNonVerb)
+        if (hasVerb.contains(word))
+            forms.insert(word);
+    for (const char* turnedByPasses : {"مرد", "شست", "کرد"})
+        forms.erase(Ansi(turnedByPasses));
+    return forms;
+}
+
 std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
+    const std::set<AnsiString> usuallyNotVerbs = UsuallyNotVerbs(sources);
     const TTable table = ReadTable(sources, "verbs.tsv", 9);
     const TConverter c(table);
     std::vector<TLexiconEntry> entries;
@@ -181,7 +213,8 @@ std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
                 continue;
             // The first form of a written form is the one a lookup returns;
             // a second form of the same verb with another reading is a variant.
-            v.Variant = returned.insert(v.Verb + "\t" + v.Infinitive).second ? 0 : 1;
+            const bool first = returned.insert(v.Verb + "\t" + v.Infinitive).second;
+            v.Variant = first && !usuallyNotVerbs.contains(v.Verb) ? 0 : 1;
             entries.push_back(EntryOf(v.Verb, v));
         }
     }
