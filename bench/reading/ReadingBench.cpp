@@ -6,12 +6,10 @@
 //
 // --errors lists every sentence the reader misread, with both readings.
 
-#include "AnsiText.h"
+#include "Readers.h"
 #include "ReadingScore.h"
-#include "TextAnalysis.h"
 
 #include <cstdio>
-#include <espeak-ng/speak_lib.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,51 +17,6 @@
 namespace {
 
 using TReader = std::function<std::string(const std::string& utf8)>;
-
-bool LoadSevra(TLexicons& lexicons) {
-    // The switches the seeded settings file turns on.
-    lexicons.Settings = {true, true, true};
-    std::string error;
-    if (!lexicons.LoadLexicons(SEVRA_DATA_DIR, error)) {
-        std::fprintf(stderr, "reading_bench: %s\n", error.c_str());
-        return false;
-    }
-    return true;
-}
-
-std::string SevraReading(const TLexicons& lexicons, const std::string& utf8) {
-    const TAnalysisSettings settings{true, true, true};
-    std::string said;
-    for (const TWordList& sentence : AnalyseText(lexicons, settings, Utf8ToAnsi(utf8))) {
-        const AnsiString words = SpokenSentence(sentence);
-        if (words.empty())
-            continue;
-        if (!said.empty())
-            said += ' ';
-        said += AnsiToUtf8(words);
-    }
-    return said;
-}
-
-bool StartEspeak() {
-    return espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) >
-               0 &&
-           espeak_SetVoiceByName("fa") == EE_OK;
-}
-
-std::string EspeakReading(const std::string& utf8, std::string& unmapped) {
-    std::string names;
-    const void* position = utf8.c_str();
-    while (position != nullptr) {
-        const char* clause = espeak_TextToPhonemes(&position, espeakCHARS_UTF8, 0);
-        if (clause == nullptr)
-            continue;
-        if (!names.empty())
-            names += ' ';
-        names += clause;
-    }
-    return EspeakToPhonemes(names, unmapped);
-}
 
 double Percent(double ratio) {
     return 100.0 * ratio;
@@ -108,8 +61,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     TLexicons lexicons;
-    if (!LoadSevra(lexicons))
+    if (!LoadSevraLexicons(lexicons, SEVRA_DATA_DIR, error)) {
+        std::fprintf(stderr, "reading_bench: %s\n", error.c_str());
         return 1;
+    }
     if (!StartEspeak()) {
         std::fprintf(stderr, "reading_bench: eSpeak NG's Farsi voice is not available\n");
         return 1;

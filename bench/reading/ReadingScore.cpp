@@ -109,9 +109,13 @@ TAlignment Align(const std::vector<TPhone>& gold, const std::vector<TPhone>& sai
     const std::vector<std::vector<int>> d = DistanceTable(gold, said);
     TAlignment alignment{d[gold.size()][said.size()], std::vector<int>(gold.size(), Unaligned)};
     std::size_t i = gold.size(), j = said.size();
+    // Where costs tie, a gold ezafe phone is left unmatched before a stem
+    // phone is: "xAne" said for "xAne-ye" keeps its "e" in the stem.
     while (i > 0 && j > 0) {
         const int diagonal = gold[i - 1].Letter == said[j - 1].Letter ? 0 : 1;
-        if (d[i][j] == d[i - 1][j - 1] + diagonal) {
+        if (gold[i - 1].Ezafe && d[i][j] == d[i - 1][j] + 1) {
+            --i;
+        } else if (d[i][j] == d[i - 1][j - 1] + diagonal) {
             alignment.GoldToSaid[--i] = static_cast<int>(--j);
         } else if (d[i][j] == d[i - 1][j] + 1) {
             --i;
