@@ -247,6 +247,9 @@ TWordInfo TWordAnalyser::ReadNumber(int position, const AnsiString& word) {
         return ResolveWord(position, word, {});
     TWordInfo info;
     info.Word = words;
+    // A number in digits is a number word: the noun before it takes its ezafe
+    // ("ساعت 10" sAwate dah, "پلاک 25"), which an empty tag set would forbid.
+    info.Tags = TTagSet{TType::A2};
     for (std::size_t start = 0; start < words.size();) {
         const std::size_t stop = std::min(words.find(' ', start), words.size());
         if (stop > start) {

@@ -95,6 +95,9 @@ TEST_F(BuiltLexicons, EverydaySentencesReadAsSpoken) {
         {"امروز هوا سرد است.", "wemruz havA sard wast"}, // an adverb none
         {"باران ادامه دارد.", "bArAn wedAme dArad"},     // a compound verb's noun none
         {"مردم شهر", "mardome Sahr"},                    // the noun, not the verb mordam
+        {"پلاک 25", "pelAke bistopanj"},                 // a number in digits takes the ezafe
+        {"روز هفدهم", "ruze hefdahom"},                  // an ordinal made from a cardinal
+        {"حال بیماران", "hAle bimArAn"},                 // an adjective made plural
     };
     for (const auto& [text, said] : sentences) {
         std::string spoken;
