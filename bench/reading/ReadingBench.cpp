@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
                 goldPath.c_str(), set.size(), sevraScore.GoldPhonemes, ezafe, twoEzafe, homographs);
     std::printf("%-24s %11s %11s\n", "", "Sevra", "eSpeak NG");
     PrintRow("phoneme error rate", sevraScore.PhonemeErrorRate(), espeakScore.PhonemeErrorRate());
+    std::printf("%-24s %11ld %11ld\n", "  phoneme errors", sevraScore.PhonemeErrors,
+                espeakScore.PhonemeErrors);
     PrintRow("ezafe precision", sevraScore.EzafePrecision(), espeakScore.EzafePrecision());
     PrintRow("ezafe recall", sevraScore.EzafeRecall(), espeakScore.EzafeRecall());
     PrintRow("ezafe F1", sevraScore.EzafeF1(), espeakScore.EzafeF1());
