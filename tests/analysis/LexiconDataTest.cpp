@@ -88,7 +88,8 @@ TEST_F(BuiltLexicons, EverydaySentencesReadAsSpoken) {
         {"خانه‌ی ما بزرگ است.",
          "xAneye mA bozorg wast"}, // a pronoun takes the noun's ezafe
         {"این کتاب‌های خوب", "win ketAbhAye xub"}, // a demonstrative none
-        {"نان و شیر", "nAn va Sir"},                 // a conjunction none, nor the word before it
+        {"کتاب و خانه", "ketAb va xAne"},            // a conjunction none, nor the word before it
+        {"نان و شیر", "nAno Sir"},                   // an everyday pair says "o"
         {"آقای احمدی آمد.", "wAqAye wahmadi wAmad"}, // the written ezafe said once
         {"یک خانه‌ای", "yek xAnei"},
         {"بیست سال", "bist sAl"},
