@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
     PrintRow("ezafe precision", sevraScore.EzafePrecision(), espeakScore.EzafePrecision());
     PrintRow("ezafe recall", sevraScore.EzafeRecall(), espeakScore.EzafeRecall());
     PrintRow("ezafe F1", sevraScore.EzafeF1(), espeakScore.EzafeF1());
+    std::printf("%-24s %5d/%2d/%-3d %5d/%2d/%-3d\n", "  said/wrongly/missed",
+                sevraScore.EzafeTruePositive, sevraScore.EzafeFalsePositive,
+                sevraScore.EzafeFalseNegative, espeakScore.EzafeTruePositive,
+                espeakScore.EzafeFalsePositive, espeakScore.EzafeFalseNegative);
     PrintRow("homograph accuracy", sevraScore.HomographAccuracy(), espeakScore.HomographAccuracy());
     std::printf("\nGoals:\n");
     PrintGoal("phoneme error rate at most half of eSpeak NG's",
