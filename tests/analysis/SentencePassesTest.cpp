@@ -235,7 +235,7 @@ TEST_F(SentencePassesTest, VerbHomographsReadAsNounsFromTheirNeighbours) {
 // anywhere in the sentence, before or after it.
 TEST_F(SentencePassesTest, ContextWordsChooseTheHomographReading) {
     f.Add(TLexiconKind::Words, A("گل"), WordRec(A("گل"), "gol", {TType::N1}, 1, 0));
-    f.Add(TLexiconKind::Words, A("گل"), WordRec(A("گل"), "gel", {TType::N1}, 0, 1));
+    f.Add(TLexiconKind::Words, A("گل"), WordRec(A("گل"), "gel", {TType::N1, TType::K1}, 0, 1));
     AddWord(f, "آب", "wAb");
     TWord2REC mud;
     mud.Id = 4;
@@ -252,6 +252,8 @@ TEST_F(SentencePassesTest, ContextWordsChooseTheHomographReading) {
     EXPECT_EQ(Said("آب گل", noEzafe), "wAb gel");
     EXPECT_EQ(Said("گل آب", noEzafe), "gel wAb") << "a cue after the word, seen by the second run";
     EXPECT_EQ(Said("گلها آب", noEzafe), "gelhA wAb") << "the stem inside an inflected word";
+    EXPECT_EQ(Said("گل آب"), "gel wAb") << "the chosen reading's tags decide its ezafe";
+    EXPECT_EQ(Said("گل كتاب"), "gole ketAb");
 }
 
 TEST(EzafeForm, FollowsTheSoundTheWordEndsIn) {
