@@ -21,6 +21,8 @@ constexpr char Alef = '\xC7', AlefHamzaAbove = '\xC3', AlefHamzaBelow = '\xC5';
 constexpr char Waw = '\xE6', WawHamza = '\xC4', YehHamza = '\xC6';
 } // namespace Cp1256
 
+// Records are read from the file this many at a time when a file is opened.
+constexpr std::int64_t RecordsPerRead = 4096;
 // The number of neighbours FindWord looks at on each side for an exact written form.
 constexpr int ExactMatchReach = 10;
 // The number of neighbours SyllableExists looks at on each side for a byte-exact key.
@@ -121,6 +123,7 @@ bool TLexiconFile::Open(const std::string& path, TLexiconKind kind, std::string&
     if (FHeader.Count < 0)
         FHeader = TLexiconHeader{};
     LoadKeys();
+    LoadRecords();
     return true;
 }
 
@@ -133,6 +136,10 @@ void TLexiconFile::Close() {
     FKeys.Clear();
     FJoinedKeys.Clear();
     FSyllableKeys.clear();
+    FPayloads.clear();
+    FPayloads.shrink_to_fit();
+    FIntact.clear();
+    FIntact.shrink_to_fit();
 }
 
 void TLexiconFile::LoadKeys() {
@@ -172,19 +179,41 @@ bool TLexiconFile::ReadBytes(std::int64_t offset, std::int64_t size, std::string
     return true;
 }
 
-bool TLexiconFile::ReadPayload(std::int64_t number, std::string& payload) const {
-    payload.clear();
-    if (number < 0 || number >= FHeader.Count)
-        return false;
+void TLexiconFile::LoadRecords() {
     const auto size = static_cast<std::int64_t>(WrappedRecordSize(FKind));
-    std::string block;
-    if (FHeader.RecordsOffset < 0 || number > (INT64_MAX - FHeader.RecordsOffset) / size ||
-        !ReadBytes(FHeader.RecordsOffset + number * size, size, block))
+    const std::size_t payloadSize = KindInfo(FKind).PayloadSize;
+    if (FHeader.RecordsOffset < 0 || FHeader.RecordsOffset > FFileSize)
+        return;
+    // Only the records that lie wholly inside the file can be intact.
+    const std::int64_t present =
+        std::min<std::int64_t>(FHeader.Count, (FFileSize - FHeader.RecordsOffset) / size);
+    FPayloads.assign(static_cast<std::size_t>(present) * payloadSize, '\0');
+    FIntact.assign(static_cast<std::size_t>(present), false);
+    std::string chunk;
+    for (std::int64_t first = 0; first < present; first += RecordsPerRead) {
+        const std::int64_t count = std::min(RecordsPerRead, present - first);
+        if (!ReadBytes(FHeader.RecordsOffset + first * size, count * size, chunk))
+            return;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const auto block = std::string_view(chunk).substr(static_cast<std::size_t>(i * size),
+                                                              static_cast<std::size_t>(size));
+            const auto payload = UnwrapBlock(block, TWrapForm::Ansi);
+            if (!payload)
+                continue;
+            const auto n = static_cast<std::size_t>(first + i);
+            payload->copy(FPayloads.data() + n * payloadSize, payloadSize);
+            FIntact[n] = true;
+        }
+    }
+}
+
+bool TLexiconFile::Payload(std::int64_t number, std::string_view& payload) const {
+    payload = {};
+    if (number < 0 || number >= static_cast<std::int64_t>(FIntact.size()) || !FIntact[number])
         return false;
-    auto unwrapped = UnwrapBlock(block, TWrapForm::Ansi);
-    if (!unwrapped)
-        return false;
-    payload = std::move(*unwrapped);
+    const std::size_t payloadSize = KindInfo(FKind).PayloadSize;
+    payload = std::string_view(FPayloads).substr(static_cast<std::size_t>(number) * payloadSize,
+                                                 payloadSize);
     return true;
 }
 
@@ -285,13 +314,32 @@ bool TLexicons::LoadLexicons(const std::string& dataPath, std::string& error) {
             return false;
         }
     }
+    BuildIndexes();
     return true;
+}
+
+void TLexicons::BuildIndexes() {
+    const TLexiconFile& twoWord = File(TLexiconKind::WordTwo);
+    const TWStringList& joined = twoWord.JoinedKeys();
+    for (int n = 0; n < joined.Count(); ++n)
+        if (!joined[n].empty()) {
+            FJoinedIndex[joined[n]].push_back(n);
+            FLongestJoined = std::max(FLongestJoined, joined[n].size());
+        }
+    const TLexiconFile& context = File(TLexiconKind::Word2_1);
+    TWord2_1REC record;
+    for (int n = 0; n < context.Count(); ++n)
+        if (context.Read(n, record))
+            FContextIndexes[record.ReadingId].push_back(record.Index);
 }
 
 void TLexicons::FreeLexicons() {
     for (TLexiconFile& file : FFiles)
         file.Close();
     FUser.Clear();
+    FJoinedIndex.clear();
+    FLongestJoined = 0;
+    FContextIndexes.clear();
 }
 
 namespace {
@@ -551,13 +599,24 @@ bool TLexicons::FindWordPair(const AnsiString& word1, const AnsiString& word2,
 }
 
 std::vector<TWordTwoREC> TLexicons::FindJoinedExpressions(const AnsiString& word) const {
-    const TLexiconFile& file = File(TLexiconKind::WordTwo);
     const WideString wide = AnsiToWide(NormaliseKey(word));
+    // Every piece of the word that is a joined form, as record numbers in
+    // record order, each once however often its form occurs in the word.
+    std::vector<int> numbers;
+    for (std::size_t start = 0; start < wide.size(); ++start)
+        for (std::size_t length = 1; length <= FLongestJoined && start + length <= wide.size();
+             ++length) {
+            const auto hit = FJoinedIndex.find(std::u16string_view(wide).substr(start, length));
+            if (hit != FJoinedIndex.end())
+                numbers.insert(numbers.end(), hit->second.begin(), hit->second.end());
+        }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    const TLexiconFile& file = File(TLexiconKind::WordTwo);
     std::vector<TWordTwoREC> found;
-    const TWStringList& joined = file.JoinedKeys();
-    for (int n = 0; n < joined.Count(); ++n) {
+    for (int n : numbers) {
         TWordTwoREC record;
-        if (!joined[n].empty() && wide.find(joined[n]) != WideString::npos && file.Read(n, record))
+        if (file.Read(n, record))
             found.push_back(record);
     }
     return found;
@@ -588,14 +647,13 @@ void TLexicons::ContextReadings(const AnsiString& rawStem, std::vector<std::int6
 }
 
 std::vector<AnsiString> TLexicons::ContextWordsOf(std::int64_t id) const {
-    const TLexiconFile& file = File(TLexiconKind::Word2_1);
-    std::vector<std::int64_t> indexes;
-    TWord2_1REC record;
-    for (int n = 0; n < file.Count(); ++n)
-        if (file.Read(n, record) && record.ReadingId == id)
-            indexes.push_back(record.Index);
     std::vector<AnsiString> words;
-    for (std::int64_t index : indexes)
+    const auto indexes = FContextIndexes.find(id);
+    if (indexes == FContextIndexes.end())
+        return words;
+    const TLexiconFile& file = File(TLexiconKind::Word2_1);
+    TWord2_1REC record;
+    for (std::int64_t index : indexes->second)
         if (file.Read(index, record))
             words.push_back(record.ContextWord);
     return words;

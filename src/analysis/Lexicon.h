@@ -9,6 +9,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The analysis switches of section "Setting" that the lookups obey.
@@ -23,7 +25,9 @@ AnsiString NormaliseKey(std::string_view word);
 // A cp1256 word as the UTF-16 text of the key lists.
 WideString AnsiToWide(std::string_view text);
 
-// One open lexicon file: its header, its key list(s), records read on demand.
+// One open lexicon file: its header, its key list(s) and its records, unwrapped
+// once when the file is opened so that a lookup costs no file read. Sound blobs
+// are read from the file on demand.
 class TLexiconFile {
 public:
     TLexiconFile() = default;
@@ -44,8 +48,8 @@ public:
 
     // Record `number`; an empty record and false when it is outside the file or damaged.
     template <typename Record> bool Read(std::int64_t number, Record& record) const {
-        std::string payload;
-        const bool ok = ReadPayload(number, payload);
+        std::string_view payload;
+        const bool ok = Payload(number, payload);
         DecodeRecord(payload, record);
         return ok;
     }
@@ -53,9 +57,10 @@ public:
     std::string ReadBlob(std::int64_t offset, std::int64_t size) const;
 
 private:
-    bool ReadPayload(std::int64_t number, std::string& payload) const;
+    bool Payload(std::int64_t number, std::string_view& payload) const;
     bool ReadBytes(std::int64_t offset, std::int64_t size, std::string& bytes) const;
     void LoadKeys();
+    void LoadRecords();
 
     int FFd = -1;
     TLexiconKind FKind = TLexiconKind::Words;
@@ -64,6 +69,10 @@ private:
     TWStringList FKeys;
     TWStringList FJoinedKeys;
     std::vector<AnsiString> FSyllableKeys;
+    // Record n's payload at n * PayloadSize, valid where FIntact[n]; records
+    // beyond the end of the file or damaged are not intact.
+    std::string FPayloads;
+    std::vector<bool> FIntact;
 };
 
 // "User.DIC": one entry a line, "word;vocalised;pronunciation in letters;tag class".
@@ -152,6 +161,22 @@ private:
     std::vector<std::int64_t> Readings(TLexiconKind kind, const AnsiString& word, bool verbEntries,
                                        Field field) const;
 
+    void BuildIndexes();
+
+    struct TWideHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view text) const {
+            return std::hash<std::u16string_view>{}(text);
+        }
+    };
+
     std::array<TLexiconFile, LexiconKindCount> FFiles;
     TUserDictionary FUser;
+    // Built at load time so that no lookup walks a whole file: the two-word
+    // records by their (non-empty) joined form, in record order, with the
+    // longest joined form; and the context records' Index by the ReadingId
+    // they select, in record order.
+    std::unordered_map<WideString, std::vector<int>, TWideHash, std::equal_to<>> FJoinedIndex;
+    std::size_t FLongestJoined = 0;
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> FContextIndexes;
 };
