@@ -89,16 +89,33 @@ TWStringList SortedKeyList(std::string_view utf16le) {
 } // namespace
 
 AnsiString NormaliseKey(std::string_view word) {
+    // One pass gives what the three replacements in turn give: no letter
+    // written by one of them is replaced by a later one.
     AnsiString key(word);
-    key = Replaced(std::move(key), Cp1256::FarsiKaf, Cp1256::ArabicKaf);
-    key = Replaced(std::move(key), Cp1256::AlefMaksura, Cp1256::Yeh);
-    return Replaced(std::move(key), Cp1256::HehDoachashmee, Cp1256::Heh);
+    for (char& c : key)
+        if (c == Cp1256::FarsiKaf)
+            c = Cp1256::ArabicKaf;
+        else if (c == Cp1256::AlefMaksura)
+            c = Cp1256::Yeh;
+        else if (c == Cp1256::HehDoachashmee)
+            c = Cp1256::Heh;
+    return key;
 }
 
 WideString AnsiToWide(std::string_view text) {
-    const QString wide = FromAnsi(text);
-    return WideString(reinterpret_cast<const char16_t*>(wide.utf16()),
-                      static_cast<std::size_t>(wide.size()));
+    // cp1256 is one UTF-16 unit per byte: each byte's unit, looked up once.
+    static const std::array<char16_t, 256> units = [] {
+        std::array<char16_t, 256> table{};
+        for (std::size_t b = 0; b < table.size(); ++b) {
+            const char byte = static_cast<char>(b);
+            table[b] = FromAnsi(std::string_view(&byte, 1)).at(0).unicode();
+        }
+        return table;
+    }();
+    WideString wide(text.size(), u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        wide[i] = units[static_cast<unsigned char>(text[i])];
+    return wide;
 }
 
 // ----- TLexiconFile -----
@@ -133,6 +150,7 @@ void TLexiconFile::Close() {
     FFd = -1;
     FFileSize = 0;
     FHeader = TLexiconHeader{};
+    FKeyIndex.clear();
     FKeys.Clear();
     FJoinedKeys.Clear();
     FSyllableKeys.clear();
@@ -164,6 +182,17 @@ void TLexiconFile::LoadKeys() {
     }
     if (const auto keys = UnwrapBlock(first, TWrapForm::Wide))
         FKeys = SortedKeyList(*keys);
+    FKeyIndex.reserve(static_cast<std::size_t>(FKeys.Count()));
+    for (int n = 0; n < FKeys.Count(); ++n)
+        FKeyIndex.try_emplace(FKeys[n], n); // the first of equal keys stays
+}
+
+bool TLexiconFile::FindKey(std::u16string_view key, int& index) const {
+    const auto hit = FKeyIndex.find(key);
+    if (hit == FKeyIndex.end())
+        return false;
+    index = hit->second;
+    return true;
 }
 
 bool TLexiconFile::ReadBytes(std::int64_t offset, std::int64_t size, std::string& bytes) const {
@@ -318,6 +347,19 @@ bool TLexicons::LoadLexicons(const std::string& dataPath, std::string& error) {
     return true;
 }
 
+namespace {
+
+template <typename Record> std::vector<Record> IntactRecords(const TLexiconFile& file) {
+    std::vector<Record> records;
+    Record record;
+    for (int n = 0; n < file.Count(); ++n)
+        if (file.Read(n, record))
+            records.push_back(record);
+    return records;
+}
+
+} // namespace
+
 void TLexicons::BuildIndexes() {
     const TLexiconFile& twoWord = File(TLexiconKind::WordTwo);
     const TWStringList& joined = twoWord.JoinedKeys();
@@ -331,6 +373,8 @@ void TLexicons::BuildIndexes() {
     for (int n = 0; n < context.Count(); ++n)
         if (context.Read(n, record))
             FContextIndexes[record.ReadingId].push_back(record.Index);
+    FAbbreviations = IntactRecords<TAbbreviationREC>(File(TLexiconKind::Abbreviation));
+    FPhrases = IntactRecords<TEbaratREC>(File(TLexiconKind::Ebarat));
 }
 
 void TLexicons::FreeLexicons() {
@@ -340,6 +384,8 @@ void TLexicons::FreeLexicons() {
     FJoinedIndex.clear();
     FLongestJoined = 0;
     FContextIndexes.clear();
+    FAbbreviations.clear();
+    FPhrases.clear();
 }
 
 namespace {
@@ -365,7 +411,7 @@ std::vector<std::pair<std::int64_t, Record>> ReadingsAround(const TLexiconFile& 
 }
 
 bool FindKey(const TLexiconFile& file, const AnsiString& word, int& index) {
-    return file.Keys().Find(AnsiToWide(word), index);
+    return file.FindKey(AnsiToWide(word), index);
 }
 
 } // namespace
@@ -566,12 +612,13 @@ namespace {
 // From the first key equal to `key`, the first record (while the key still
 // equals it) that `matches`; false when none does.
 template <typename Record, typename Matches>
-bool FirstOfKeyWhere(const TLexiconFile& file, const TWStringList& keys, const AnsiString& key,
-                     Record& record, Matches matches) {
+bool FirstOfKeyWhere(const TLexiconFile& file, const AnsiString& key, Record& record,
+                     Matches matches) {
     record = Record{};
     const WideString wide = AnsiToWide(NormaliseKey(key));
+    const TWStringList& keys = file.Keys();
     int n = 0;
-    if (!keys.Find(wide, n))
+    if (!file.FindKey(wide, n))
         return false;
     for (; n < keys.Count() && keys[n] == wide; ++n)
         if (file.Read(n, record) && matches(record))
@@ -586,7 +633,7 @@ bool TLexicons::IsCompoundVerb(const AnsiString& noun, const AnsiString& infinit
                                TAfal2REC& record) const {
     const TLexiconFile& file = File(TLexiconKind::Afal2);
     const AnsiString wanted = NormaliseKey(infinitive);
-    return FirstOfKeyWhere(file, file.Keys(), noun, record,
+    return FirstOfKeyWhere(file, noun, record,
                            [&](const TAfal2REC& r) { return r.Infinitive == wanted; });
 }
 
@@ -594,7 +641,7 @@ bool TLexicons::FindWordPair(const AnsiString& word1, const AnsiString& word2,
                              TWordTwoREC& record) const {
     const TLexiconFile& file = File(TLexiconKind::WordTwo);
     const AnsiString wanted = NormaliseKey(word1);
-    return FirstOfKeyWhere(file, file.Keys(), word2, record,
+    return FirstOfKeyWhere(file, word2, record,
                            [&](const TWordTwoREC& r) { return r.Word1 == wanted; });
 }
 
@@ -626,7 +673,7 @@ bool TLexicons::FindCoordinatedPair(const AnsiString& word1, const AnsiString& w
                                     TWordWordREC& record) const {
     const TLexiconFile& file = File(TLexiconKind::WordWord);
     const AnsiString wanted = NormaliseKey(word2);
-    return FirstOfKeyWhere(file, file.Keys(), word1, record,
+    return FirstOfKeyWhere(file, word1, record,
                            [&](const TWordWordREC& r) { return r.Word2 == wanted; });
 }
 
@@ -661,8 +708,7 @@ std::vector<AnsiString> TLexicons::ContextWordsOf(std::int64_t id) const {
 
 bool TLexicons::FindPhraseReading(const AnsiString& token, TEbaratREC& record) const {
     const TLexiconFile& file = File(TLexiconKind::EbaratAll);
-    return FirstOfKeyWhere(file, file.Keys(), token, record,
-                           [](const TEbaratREC&) { return true; });
+    return FirstOfKeyWhere(file, token, record, [](const TEbaratREC&) { return true; });
 }
 
 namespace {
@@ -715,20 +761,15 @@ void TLexicons::ReplaceAbbreviationsAndPhrases(AnsiString& text) const {
             text.insert(0, 1, ' ');
         if (!text.ends_with(' '))
             text.push_back(' ');
-        const TLexiconFile& file = File(TLexiconKind::Abbreviation);
-        TAbbreviationREC record;
-        for (int n = 0; n < file.Count(); ++n)
-            if (file.Read(n, record))
+        // Every replacement of an abbreviation needs it in the text.
+        for (const TAbbreviationREC& record : FAbbreviations)
+            if (text.find(record.Abbreviation) != AnsiString::npos)
                 ExpandAbbreviation(text, record);
     }
-    if (Settings.Tabdil_Ebarat) {
-        const TLexiconFile& file = File(TLexiconKind::Ebarat);
-        TEbaratREC record;
-        for (int n = 0; n < file.Count(); ++n)
-            if (file.Read(n, record))
-                ReplaceAll(text, record.Key,
-                           AnsiString(" ") + PhraseMark + record.Text + PhraseMark + " ");
-    }
+    if (Settings.Tabdil_Ebarat)
+        for (const TEbaratREC& record : FPhrases)
+            ReplaceAll(text, record.Key,
+                       AnsiString(" ") + PhraseMark + record.Text + PhraseMark + " ");
 }
 
 bool TLexicons::SyllableExists(const AnsiString& syllable, THejaREC& record) const {

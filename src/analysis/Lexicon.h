@@ -45,6 +45,9 @@ public:
     const TWStringList& Keys() const { return FKeys; }
     const TWStringList& JoinedKeys() const { return FJoinedKeys; } // two-word file only
     const std::vector<AnsiString>& SyllableKeys() const { return FSyllableKeys; }
+    // The position of the first key equal to `key` in Keys(), as the binary
+    // search of the sorted list finds it, through a hash index.
+    bool FindKey(std::u16string_view key, int& index) const;
 
     // Record `number`; an empty record and false when it is outside the file or damaged.
     template <typename Record> bool Read(std::int64_t number, Record& record) const {
@@ -67,6 +70,8 @@ private:
     std::int64_t FFileSize = 0;
     TLexiconHeader FHeader;
     TWStringList FKeys;
+    // Views of the strings of FKeys, which stay in place until Close.
+    std::unordered_map<std::u16string_view, int> FKeyIndex;
     TWStringList FJoinedKeys;
     std::vector<AnsiString> FSyllableKeys;
     // Record n's payload at n * PayloadSize, valid where FIntact[n]; records
@@ -179,4 +184,7 @@ private:
     std::unordered_map<WideString, std::vector<int>, TWideHash, std::equal_to<>> FJoinedIndex;
     std::size_t FLongestJoined = 0;
     std::unordered_map<std::int64_t, std::vector<std::int64_t>> FContextIndexes;
+    // The intact abbreviation and phrase records, in record order.
+    std::vector<TAbbreviationREC> FAbbreviations;
+    std::vector<TEbaratREC> FPhrases;
 };
