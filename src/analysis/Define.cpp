@@ -60,8 +60,9 @@ template <typename Piece> void ForEachPiece(std::string_view text, Piece piece) 
 
 AnsiString TagsToText(TTagSet tags) {
     AnsiString text;
-    for (TType tag : TagsToList(tags))
-        text.append(TagNames[static_cast<int>(tag)]).push_back(',');
+    for (TType tag : TextOrder)
+        if (tags.Has(tag))
+            text.append(TagNames[static_cast<int>(tag)]).push_back(',');
     return text;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <bitset>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -737,6 +739,29 @@ void ReplaceWhole(AnsiString& text, const AnsiString& from, const AnsiString& to
     }
 }
 
+// Which pairs of adjacent bytes a text holds: a piece holding a pair that the
+// text lacks cannot occur in it.
+class TBytePairs {
+public:
+    explicit TBytePairs(std::string_view text) {
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            FSeen.set(Pair(text[i], text[i + 1]));
+    }
+    bool MayHold(std::string_view piece) const {
+        for (std::size_t i = 0; i + 1 < piece.size(); ++i)
+            if (!FSeen.test(Pair(piece[i], piece[i + 1])))
+                return false;
+        return true;
+    }
+
+private:
+    static std::size_t Pair(char first, char second) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(first)) << CHAR_BIT |
+               static_cast<unsigned char>(second);
+    }
+    std::bitset<1U << (2 * CHAR_BIT)> FSeen;
+};
+
 void ExpandAbbreviation(AnsiString& text, const TAbbreviationREC& record) {
     const AnsiString& a = record.Abbreviation;
     if (a.empty())
@@ -761,15 +786,27 @@ void TLexicons::ReplaceAbbreviationsAndPhrases(AnsiString& text) const {
             text.insert(0, 1, ' ');
         if (!text.ends_with(' '))
             text.push_back(' ');
-        // Every replacement of an abbreviation needs it in the text.
-        for (const TAbbreviationREC& record : FAbbreviations)
-            if (text.find(record.Abbreviation) != AnsiString::npos)
-                ExpandAbbreviation(text, record);
     }
+    // Every replacement of a record needs its abbreviation or phrase in the
+    // text: the records whose piece cannot occur are passed over unread.
+    TBytePairs pairs(text);
+    const auto replaceWhenPresent = [&](const AnsiString& piece, auto replace) {
+        if (!pairs.MayHold(piece) || text.find(piece) == AnsiString::npos)
+            return;
+        const AnsiString before = text;
+        replace();
+        if (text != before)
+            pairs = TBytePairs(text);
+    };
+    if (Settings.Tabdil_Abbreviation)
+        for (const TAbbreviationREC& record : FAbbreviations)
+            replaceWhenPresent(record.Abbreviation, [&] { ExpandAbbreviation(text, record); });
     if (Settings.Tabdil_Ebarat)
         for (const TEbaratREC& record : FPhrases)
-            ReplaceAll(text, record.Key,
-                       AnsiString(" ") + PhraseMark + record.Text + PhraseMark + " ");
+            replaceWhenPresent(record.Key, [&] {
+                ReplaceAll(text, record.Key,
+                           AnsiString(" ") + PhraseMark + record.Text + PhraseMark + " ");
+            });
 }
 
 bool TLexicons::SyllableExists(const AnsiString& syllable, THejaREC& record) const {
