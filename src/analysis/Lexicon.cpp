@@ -762,6 +762,16 @@ private:
     std::bitset<1U << (2 * CHAR_BIT)> FSeen;
 };
 
+// Whether the abbreviation stands somewhere as a whole word: between spaces,
+// neighbours or the ends of the text. Each of its replacements needs that.
+bool HoldsAsWord(const AnsiString& text, const AnsiString& abbreviation) {
+    for (std::size_t at = text.find(abbreviation); at != AnsiString::npos;
+         at = text.find(abbreviation, at + 1))
+        if ((at == 0 || IsBoundary(text, at - 1)) && IsBoundary(text, at + abbreviation.size()))
+            return true;
+    return false;
+}
+
 void ExpandAbbreviation(AnsiString& text, const TAbbreviationREC& record) {
     const AnsiString& a = record.Abbreviation;
     if (a.empty())
@@ -788,11 +798,9 @@ void TLexicons::ReplaceAbbreviationsAndPhrases(AnsiString& text) const {
             text.push_back(' ');
     }
     // Every replacement of a record needs its abbreviation or phrase in the
-    // text: the records whose piece cannot occur are passed over unread.
+    // text: the records whose piece cannot occur there are passed over.
     TBytePairs pairs(text);
-    const auto replaceWhenPresent = [&](const AnsiString& piece, auto replace) {
-        if (!pairs.MayHold(piece) || text.find(piece) == AnsiString::npos)
-            return;
+    const auto apply = [&](auto replace) {
         const AnsiString before = text;
         replace();
         if (text != before)
@@ -800,13 +808,15 @@ void TLexicons::ReplaceAbbreviationsAndPhrases(AnsiString& text) const {
     };
     if (Settings.Tabdil_Abbreviation)
         for (const TAbbreviationREC& record : FAbbreviations)
-            replaceWhenPresent(record.Abbreviation, [&] { ExpandAbbreviation(text, record); });
+            if (pairs.MayHold(record.Abbreviation) && HoldsAsWord(text, record.Abbreviation))
+                apply([&] { ExpandAbbreviation(text, record); });
     if (Settings.Tabdil_Ebarat)
         for (const TEbaratREC& record : FPhrases)
-            replaceWhenPresent(record.Key, [&] {
-                ReplaceAll(text, record.Key,
-                           AnsiString(" ") + PhraseMark + record.Text + PhraseMark + " ");
-            });
+            if (pairs.MayHold(record.Key) && text.find(record.Key) != AnsiString::npos)
+                apply([&] {
+                    ReplaceAll(text, record.Key,
+                               AnsiString(" ") + PhraseMark + record.Text + PhraseMark + " ");
+                });
 }
 
 bool TLexicons::SyllableExists(const AnsiString& syllable, THejaREC& record) const {
