@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <climits>
 #include <cstring>
@@ -104,20 +105,76 @@ AnsiString NormaliseKey(std::string_view word) {
     return key;
 }
 
-WideString AnsiToWide(std::string_view text) {
-    // cp1256 is one UTF-16 unit per byte: each byte's unit, looked up once.
+namespace {
+
+// cp1256 is one UTF-16 unit per byte: each byte's unit, looked up once.
+char16_t WideUnit(char byte) {
     static const std::array<char16_t, 256> units = [] {
         std::array<char16_t, 256> table{};
         for (std::size_t b = 0; b < table.size(); ++b) {
-            const char byte = static_cast<char>(b);
-            table[b] = FromAnsi(std::string_view(&byte, 1)).at(0).unicode();
+            const char c = static_cast<char>(b);
+            table[b] = FromAnsi(std::string_view(&c, 1)).at(0).unicode();
         }
         return table;
     }();
+    return units[static_cast<unsigned char>(byte)];
+}
+
+// FNV-1a over the UTF-16 units of a key.
+constexpr std::uint32_t HashSeed = 2166136261U, HashPrime = 16777619U;
+std::uint32_t HashStep(std::uint32_t hash, char16_t unit) {
+    return (hash ^ unit) * HashPrime;
+}
+std::uint32_t HashOf(std::u16string_view key) {
+    std::uint32_t hash = HashSeed;
+    for (char16_t unit : key)
+        hash = HashStep(hash, unit);
+    return hash;
+}
+
+} // namespace
+
+WideString AnsiToWide(std::string_view text) {
     WideString wide(text.size(), u'\0');
     for (std::size_t i = 0; i < text.size(); ++i)
-        wide[i] = units[static_cast<unsigned char>(text[i])];
+        wide[i] = WideUnit(text[i]);
     return wide;
+}
+
+// ----- TKeyIndex -----
+
+void TKeyIndex::Build(const TWStringList& keys) {
+    FSlots.assign(std::bit_ceil(2 * static_cast<std::size_t>(keys.Count()) + 1), TSlot{});
+    const std::size_t mask = FSlots.size() - 1;
+    for (int n = 0; n < keys.Count(); ++n) {
+        const std::uint32_t hash = HashOf(keys[n]);
+        std::size_t at = hash & mask;
+        while (FSlots[at].Position >= 0 &&
+               !(FSlots[at].Hash == hash && keys[FSlots[at].Position] == keys[n]))
+            at = (at + 1) & mask;
+        if (FSlots[at].Position < 0)
+            FSlots[at] = TSlot{hash, n}; // an equal key before it stays
+    }
+}
+
+bool TKeyIndex::Find(std::string_view word, const TWStringList& keys, int& index) const {
+    if (FSlots.empty())
+        return false;
+    std::uint32_t hash = HashSeed;
+    for (char c : word)
+        hash = HashStep(hash, WideUnit(c));
+    const auto sameText = [&](const WideString& key) {
+        return key.size() == word.size() &&
+               std::equal(word.begin(), word.end(), key.begin(),
+                          [](char c, char16_t unit) { return WideUnit(c) == unit; });
+    };
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t at = hash & mask; FSlots[at].Position >= 0; at = (at + 1) & mask)
+        if (FSlots[at].Hash == hash && sameText(keys[FSlots[at].Position])) {
+            index = FSlots[at].Position;
+            return true;
+        }
+    return false;
 }
 
 // ----- TLexiconFile -----
@@ -152,7 +209,7 @@ void TLexiconFile::Close() {
     FFd = -1;
     FFileSize = 0;
     FHeader = TLexiconHeader{};
-    FKeyIndex.clear();
+    FKeyIndex.Clear();
     FKeys.Clear();
     FJoinedKeys.Clear();
     FSyllableKeys.clear();
@@ -184,17 +241,7 @@ void TLexiconFile::LoadKeys() {
     }
     if (const auto keys = UnwrapBlock(first, TWrapForm::Wide))
         FKeys = SortedKeyList(*keys);
-    FKeyIndex.reserve(static_cast<std::size_t>(FKeys.Count()));
-    for (int n = 0; n < FKeys.Count(); ++n)
-        FKeyIndex.try_emplace(FKeys[n], n); // the first of equal keys stays
-}
-
-bool TLexiconFile::FindKey(std::u16string_view key, int& index) const {
-    const auto hit = FKeyIndex.find(key);
-    if (hit == FKeyIndex.end())
-        return false;
-    index = hit->second;
-    return true;
+    FKeyIndex.Build(FKeys);
 }
 
 bool TLexiconFile::ReadBytes(std::int64_t offset, std::int64_t size, std::string& bytes) const {
@@ -412,10 +459,6 @@ std::vector<std::pair<std::int64_t, Record>> ReadingsAround(const TLexiconFile& 
     return readings;
 }
 
-bool FindKey(const TLexiconFile& file, const AnsiString& word, int& index) {
-    return file.FindKey(AnsiToWide(word), index);
-}
-
 } // namespace
 
 template <typename Record, typename Field>
@@ -426,7 +469,7 @@ std::vector<std::int64_t> TLexicons::Readings(TLexiconKind kind, const AnsiStrin
     if (const int k = FUser.Find(word); k > 0 && (!verbEntries || FUser.IsVerbEntry(k)))
         numbers.push_back(-k);
     int found = 0;
-    if (FindKey(File(kind), word, found))
+    if (File(kind).FindKey(word, found))
         for (const auto& reading : ReadingsAround<Record>(File(kind), found, word, field, SIZE_MAX))
             numbers.push_back(reading.first);
     return numbers;
@@ -434,7 +477,7 @@ std::vector<std::int64_t> TLexicons::Readings(TLexiconKind kind, const AnsiStrin
 
 bool TLexicons::FindWordKey(AnsiString& word, int& index) const {
     const TLexiconFile& words = File(TLexiconKind::Words);
-    if (FindKey(words, word, index))
+    if (words.FindKey(word, index))
         return true;
     if (!Settings.Tabdil_Hamze)
         return false;
@@ -451,7 +494,7 @@ bool TLexicons::FindWordKey(AnsiString& word, int& index) const {
             variants.push_back(Replaced(word, letter, hamza, true));
         }
     for (const AnsiString& variant : variants)
-        if (FindKey(words, variant, index)) {
+        if (words.FindKey(variant, index)) {
             word = variant;
             return true;
         }
@@ -522,7 +565,7 @@ bool TLexicons::FindAffixReadings(TLexiconKind kind, const AnsiString& rawAffix,
     readings.fill(TPasPishREC{});
     const AnsiString affix = NormaliseKey(rawAffix);
     int found = 0;
-    if (!FindKey(File(kind), affix, found))
+    if (!File(kind).FindKey(affix, found))
         return false;
     const auto all = ReadingsAround<TPasPishREC>(
         File(kind), found, affix, [](const TPasPishREC& r) { return r.Affix; }, MaxAffixReadings);
@@ -563,7 +606,7 @@ bool TLexicons::FindVerbWhere(const AnsiString& rawWord, TAfalREC& record, Accep
     record = TAfalREC{};
     const TLexiconFile& verbs = File(TLexiconKind::Afal);
     int found = 0;
-    if (!FindKey(verbs, word, found))
+    if (!verbs.FindKey(word, found))
         return false;
     // Walk over the forms that a lookup skips (a non-zero Variant, or one the
     // caller refuses): downwards first, then upwards.
@@ -617,11 +660,12 @@ template <typename Record, typename Matches>
 bool FirstOfKeyWhere(const TLexiconFile& file, const AnsiString& key, Record& record,
                      Matches matches) {
     record = Record{};
-    const WideString wide = AnsiToWide(NormaliseKey(key));
+    const AnsiString normalised = NormaliseKey(key);
     const TWStringList& keys = file.Keys();
     int n = 0;
-    if (!file.FindKey(wide, n))
+    if (!file.FindKey(normalised, n))
         return false;
+    const WideString wide = AnsiToWide(normalised);
     for (; n < keys.Count() && keys[n] == wide; ++n)
         if (file.Read(n, record) && matches(record))
             return true;
@@ -686,7 +730,7 @@ void TLexicons::ContextReadings(const AnsiString& rawStem, std::vector<std::int6
     const AnsiString stem = NormaliseKey(rawStem);
     const TLexiconFile& file = File(TLexiconKind::Word2);
     int found = 0;
-    if (!FindKey(file, stem, found))
+    if (!file.FindKey(stem, found))
         return;
     for (const auto& [number, record] : ReadingsAround<TWord2REC>(
              file, found, stem, [](const TWord2REC& r) { return r.Stem; }, SIZE_MAX)) {

@@ -25,6 +25,23 @@ AnsiString NormaliseKey(std::string_view word);
 // A cp1256 word as the UTF-16 text of the key lists.
 WideString AnsiToWide(std::string_view text);
 
+// The positions of the keys of a key list by their text: an open-addressing
+// table of (hash, position) slots, the first of equal keys kept.
+class TKeyIndex {
+public:
+    void Build(const TWStringList& keys);
+    void Clear() { FSlots.clear(); }
+    // The cp1256 word is compared with the keys as its UTF-16 text.
+    bool Find(std::string_view word, const TWStringList& keys, int& index) const;
+
+private:
+    struct TSlot {
+        std::uint32_t Hash = 0;
+        std::int32_t Position = -1; // -1: empty
+    };
+    std::vector<TSlot> FSlots; // a power of two in size, at most half full
+};
+
 // One open lexicon file: its header, its key list(s) and its records, unwrapped
 // once when the file is opened so that a lookup costs no file read. Sound blobs
 // are read from the file on demand.
@@ -45,9 +62,11 @@ public:
     const TWStringList& Keys() const { return FKeys; }
     const TWStringList& JoinedKeys() const { return FJoinedKeys; } // two-word file only
     const std::vector<AnsiString>& SyllableKeys() const { return FSyllableKeys; }
-    // The position of the first key equal to `key` in Keys(), as the binary
-    // search of the sorted list finds it, through a hash index.
-    bool FindKey(std::u16string_view key, int& index) const;
+    // The position of the first key equal to the cp1256 word in Keys(), as the
+    // binary search of the sorted list finds it, through a hash index.
+    bool FindKey(std::string_view word, int& index) const {
+        return FKeyIndex.Find(word, FKeys, index);
+    }
 
     // Record `number`; an empty record and false when it is outside the file or damaged.
     template <typename Record> bool Read(std::int64_t number, Record& record) const {
@@ -70,8 +89,7 @@ private:
     std::int64_t FFileSize = 0;
     TLexiconHeader FHeader;
     TWStringList FKeys;
-    // Views of the strings of FKeys, which stay in place until Close.
-    std::unordered_map<std::u16string_view, int> FKeyIndex;
+    TKeyIndex FKeyIndex;
     TWStringList FJoinedKeys;
     std::vector<AnsiString> FSyllableKeys;
     // Record n's payload at n * PayloadSize, valid where FIntact[n]; records
