@@ -132,6 +132,13 @@ std::uint32_t HashOf(std::u16string_view key) {
     return hash;
 }
 
+// Whether a key of a UTF-16 list is the cp1256 word's text.
+bool SameKey(const WideString& key, std::string_view word) {
+    return key.size() == word.size() &&
+           std::equal(word.begin(), word.end(), key.begin(),
+                      [](char c, char16_t unit) { return WideUnit(c) == unit; });
+}
+
 } // namespace
 
 WideString AnsiToWide(std::string_view text) {
@@ -163,14 +170,9 @@ bool TKeyIndex::Find(std::string_view word, const TWStringList& keys, int& index
     std::uint32_t hash = HashSeed;
     for (char c : word)
         hash = HashStep(hash, WideUnit(c));
-    const auto sameText = [&](const WideString& key) {
-        return key.size() == word.size() &&
-               std::equal(word.begin(), word.end(), key.begin(),
-                          [](char c, char16_t unit) { return WideUnit(c) == unit; });
-    };
     const std::size_t mask = FSlots.size() - 1;
     for (std::size_t at = hash & mask; FSlots[at].Position >= 0; at = (at + 1) & mask)
-        if (FSlots[at].Hash == hash && sameText(keys[FSlots[at].Position])) {
+        if (FSlots[at].Hash == hash && SameKey(keys[FSlots[at].Position], word)) {
             index = FSlots[at].Position;
             return true;
         }
@@ -439,24 +441,22 @@ void TLexicons::FreeLexicons() {
 
 namespace {
 
-// The readings of one written form in a key list: the found position, then
-// its lower neighbours downwards, then its higher neighbours upwards, while
-// the record's own written form equals the word; at most `limit`.
-template <typename Record, typename Field>
-std::vector<std::pair<std::int64_t, Record>> ReadingsAround(const TLexiconFile& file, int found,
-                                                            const AnsiString& word, Field field,
-                                                            std::size_t limit) {
-    std::vector<std::pair<std::int64_t, Record>> readings;
+// Visits the readings of one written form in a key list: the found position,
+// then its lower neighbours downwards, then its higher neighbours upwards,
+// while the record's own written form equals the word; at most `limit`.
+template <typename Record, typename Field, typename Visit>
+void ForEachReadingAround(const TLexiconFile& file, int found, const AnsiString& word, Field field,
+                          std::size_t limit, Visit visit) {
     Record record;
     file.Read(found, record);
-    readings.emplace_back(found, record);
+    visit(std::int64_t{found}, record);
+    std::size_t count = 1;
     for (int step : {-1, 1})
-        for (int n = found + step; readings.size() < limit; n += step) {
+        for (int n = found + step; count < limit; n += step, ++count) {
             if (!file.Read(n, record) || field(record) != word)
                 break;
-            readings.emplace_back(n, record);
+            visit(std::int64_t{n}, record);
         }
-    return readings;
 }
 
 } // namespace
@@ -470,8 +470,8 @@ std::vector<std::int64_t> TLexicons::Readings(TLexiconKind kind, const AnsiStrin
         numbers.push_back(-k);
     int found = 0;
     if (File(kind).FindKey(word, found))
-        for (const auto& reading : ReadingsAround<Record>(File(kind), found, word, field, SIZE_MAX))
-            numbers.push_back(reading.first);
+        ForEachReadingAround<Record>(File(kind), found, word, field, SIZE_MAX,
+                                     [&](std::int64_t n, const Record&) { numbers.push_back(n); });
     return numbers;
 }
 
@@ -513,11 +513,10 @@ bool TLexicons::FindWord(const AnsiString& rawWord, TWordsREC& record) const {
         return false;
     const TLexiconFile& words = File(TLexiconKind::Words);
     const TWStringList& keys = words.Keys();
-    const WideString key = AnsiToWide(word);
     // A record is read only when it is filed under the word's key: the others
     // cannot carry its written form, and a lookup stays at one read per reading.
     const auto readMatching = [&](int n, TWordsREC& into) {
-        return n >= 0 && n < keys.Count() && keys[n] == key && words.Read(n, into) &&
+        return n >= 0 && n < keys.Count() && SameKey(keys[n], word) && words.Read(n, into) &&
                into.Word == word;
     };
     // The exact written form: the found record, then up to ten before, then up to ten after.
@@ -549,7 +548,7 @@ bool TLexicons::FindWord(const AnsiString& rawWord, TWordsREC& record) const {
 
 std::vector<std::int64_t> TLexicons::WordReadings(const AnsiString& word) const {
     return Readings<TWordsREC>(TLexiconKind::Words, word, false,
-                               [](const TWordsREC& r) { return r.Word; });
+                               [](const TWordsREC& r) -> const AnsiString& { return r.Word; });
 }
 
 bool TLexicons::ReadWord(std::int64_t number, TWordsREC& record) const {
@@ -567,10 +566,10 @@ bool TLexicons::FindAffixReadings(TLexiconKind kind, const AnsiString& rawAffix,
     int found = 0;
     if (!File(kind).FindKey(affix, found))
         return false;
-    const auto all = ReadingsAround<TPasPishREC>(
-        File(kind), found, affix, [](const TPasPishREC& r) { return r.Affix; }, MaxAffixReadings);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        readings[i] = all[i].second;
+    std::size_t slot = 0;
+    ForEachReadingAround<TPasPishREC>(
+        File(kind), found, affix, [](const TPasPishREC& r) -> const AnsiString& { return r.Affix; },
+        MaxAffixReadings, [&](std::int64_t, const TPasPishREC& r) { readings[slot++] = r; });
     return true;
 }
 
@@ -641,7 +640,7 @@ bool TLexicons::FindVerbAfter(const AnsiString& word, const AnsiString& previous
 
 std::vector<std::int64_t> TLexicons::VerbReadings(const AnsiString& word) const {
     return Readings<TAfalREC>(TLexiconKind::Afal, word, true,
-                              [](const TAfalREC& r) { return r.Verb; });
+                              [](const TAfalREC& r) -> const AnsiString& { return r.Verb; });
 }
 
 bool TLexicons::ReadVerb(std::int64_t number, TAfalREC& record) const {
@@ -665,8 +664,7 @@ bool FirstOfKeyWhere(const TLexiconFile& file, const AnsiString& key, Record& re
     int n = 0;
     if (!file.FindKey(normalised, n))
         return false;
-    const WideString wide = AnsiToWide(normalised);
-    for (; n < keys.Count() && keys[n] == wide; ++n)
+    for (; n < keys.Count() && SameKey(keys[n], normalised); ++n)
         if (file.Read(n, record) && matches(record))
             return true;
     record = Record{};
@@ -732,11 +730,12 @@ void TLexicons::ContextReadings(const AnsiString& rawStem, std::vector<std::int6
     int found = 0;
     if (!file.FindKey(stem, found))
         return;
-    for (const auto& [number, record] : ReadingsAround<TWord2REC>(
-             file, found, stem, [](const TWord2REC& r) { return r.Stem; }, SIZE_MAX)) {
-        numbers.push_back(number);
-        ids.push_back(record.Id);
-    }
+    ForEachReadingAround<TWord2REC>(
+        file, found, stem, [](const TWord2REC& r) -> const AnsiString& { return r.Stem; }, SIZE_MAX,
+        [&](std::int64_t number, const TWord2REC& record) {
+            numbers.push_back(number);
+            ids.push_back(record.Id);
+        });
 }
 
 std::vector<AnsiString> TLexicons::ContextWordsOf(std::int64_t id) const {
