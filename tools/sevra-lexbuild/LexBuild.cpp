@@ -212,9 +212,9 @@ std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
             // The first form of a written form is the one a lookup returns;
             // a second form of the same verb with another reading is a variant.
             const bool first = returned.insert(v.Verb + "\t" + v.Infinitive).second;
-            // A present form that needs "می" and a bare stem never stand for
-            // a word of their own, so they stay what the lookups find.
-            const bool standsAlone = v.Tags != TTagSet{TType::F2} && v.Tags != TTagSet{TType::F10};
+            // A form read only after می and a bare stem never stand for a word
+            // of their own, so they never compete with the usual word.
+            const bool standsAlone = !ReadOnlyAfterMi(v) && v.Tags != TTagSet{TType::F10};
             const auto usual = usualNonVerbs.find(v.Verb);
             const bool saidOtherwise =
                 standsAlone && usual != usualNonVerbs.end() && usual->second != v.Phonemes;
