@@ -4,7 +4,9 @@ extern "C" {
 #include <HTS_engine.h>
 }
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,8 @@ extern "C" {
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qortts {
@@ -32,6 +36,11 @@ constexpr char kLastLabelByte = '~';
 constexpr int kWaveHeaderBytes = 44;
 constexpr int kBitsPerSample = 16;
 constexpr double kSampleLimit = 32767.0;
+constexpr int kTrialLimitMs = 10000; // a sound voice loads in well under a second
+constexpr int kTrialPollMs = 5;
+constexpr char kTrialLabel[] =
+    "x^x-pau+pau=x@x_x/A:0_0_0/B:x-x-x@x-x&x-x#x-x$x-x!x-x;x-x|x/C:0+0+0/"
+    "D:0_0/E:x+x@x+x&x+x#x+x/F:0_0/G:0_0/H:x=x@1=1|0/I:0=0/J:0+0-1";
 
 struct TVoice {
     std::string Path;
@@ -81,6 +90,38 @@ bool LooksLikeVoiceFile(const std::string& path) {
     return anySection;
 }
 
+// A trial in a child process: the engine trusts the numbers and texts inside a
+// voice file, and a damaged one can overrun its buffers. The child loads the
+// voice and synthesises a pause; only when it comes back cleanly within the
+// time limit is the voice loaded here.
+bool LoadsInAChildProcess(const std::string& path) {
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        HTS_Engine engine;
+        HTS_Engine_initialize(&engine);
+        std::string file = path;
+        char* files[] = {file.data()};
+        std::string pause = kTrialLabel;
+        char* lines[] = {pause.data()};
+        const bool ok = HTS_Engine_load(&engine, files, 1) &&
+                        HTS_Engine_synthesize_from_strings(&engine, lines, 1);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTrialLimitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        usleep(kTrialPollMs * 1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
 // The voice's slot, loading it on first use; -1 when it cannot be loaded.
 int OpenVoice(const std::string& path) {
     for (std::size_t slot = 0; slot < gVoices.size(); ++slot)
@@ -88,6 +129,10 @@ int OpenVoice(const std::string& path) {
             return static_cast<int>(slot);
     if (!LooksLikeVoiceFile(path)) {
         Report(path, "missing, or not an HTS voice file");
+        return -1;
+    }
+    if (!LoadsInAChildProcess(path)) {
+        Report(path, "the engine cannot load this voice file");
         return -1;
     }
     auto voice = std::make_unique<TVoice>();
