@@ -13,6 +13,7 @@ constexpr char kBreakEscape = '\x9D';
 constexpr unsigned char kNoBreakCode = 20;    // escape pair naming no break character
 constexpr unsigned char kLastBreakCode = 30;  // ...naming the 10th
 constexpr unsigned char kFirstPrintable = 32; // every byte below is removed
+constexpr char kLastAsciiLetter = '~';
 constexpr int kLinesPerBreak = 3;
 constexpr std::string_view kPlainVowels = "Aaeiou";
 constexpr std::string_view kOnsetVowels = "EHIOUW";
@@ -177,6 +178,15 @@ public:
         for (const TSyllable& syllable : syllables_)
             for (char letter : syllable.Letters)
                 phones_.push_back(VoiceName(LetterName(letter)));
+        int lastFinal = -1;
+        for (std::size_t u = 0; u < syllables_.size(); ++u) {
+            finalsBefore_.push_back(finals_);
+            lastFinalBefore_.push_back(lastFinal);
+            if (WordFinal(static_cast<int>(u))) {
+                ++finals_;
+                lastFinal = static_cast<int>(u);
+            }
+        }
     }
 
     // The pause before, a label per phone, the three pauses after.
@@ -205,6 +215,9 @@ private:
     std::vector<int> counts_; // syllables per word
     std::vector<TSyllable> syllables_;
     std::vector<std::string> phones_;
+    int finals_ = 0;                   // word-final syllables in the utterance
+    std::vector<int> finalsBefore_;    // ...before each syllable
+    std::vector<int> lastFinalBefore_; // the last one before each syllable, or -1
 };
 
 std::string Num(int value) {
@@ -230,17 +243,9 @@ std::string TUtterance::SyllableContext(int u, int pf, int phone) const {
     const int f = WordFinal(u) ? 1 : 0;
     const int fp = u > 0 && WordFinal(u - 1) ? 1 : 0;
     const int fn = (sf + 1 == sw || (sf == sw && swn == 1)) ? 1 : 0;
-    int fb = 0;
-    int lastFinal = -1;
-    for (int v = 0; v < u; ++v)
-        if (WordFinal(v)) {
-            ++fb;
-            lastFinal = v;
-        }
-    int finals = 0;
-    for (int v = 0; v < sn; ++v)
-        finals += WordFinal(v) ? 1 : 0;
-    const int fa = finals - f - fb;
+    const int fb = finalsBefore_[u];
+    const int lastFinal = lastFinalBefore_[u];
+    const int fa = finals_ - f - fb;
     const int dp = f == 0 && lastFinal >= 0 ? suf - (lastFinal + 1) : 0;
     const int dn = f == 1 ? swn : sb;
     const auto nucleus = std::find_if(s.Letters.begin(), s.Letters.end(), IsVowel);
@@ -335,6 +340,14 @@ void InsertBreakLines(std::vector<std::string>& lines, const std::vector<TBreak>
     }
 }
 
+// Every byte from "!" up to last: a name that can stand in a label line.
+bool IsPrintable(const std::string& name, char last) {
+    return std::all_of(name.begin(), name.end(), [last](char c) {
+        return static_cast<unsigned char>(c) > ' ' &&
+               static_cast<unsigned char>(c) <= static_cast<unsigned char>(last);
+    });
+}
+
 } // namespace
 
 AnsiString ToLabelLetters(const AnsiString& Phonemes) {
@@ -380,7 +393,8 @@ TLabelPhoneTable ParseLabelPhoneTable(const std::string& text) {
         std::string name;
         std::string voiceName;
         std::string extra;
-        if (fields >> name >> voiceName && !(fields >> extra))
+        if (fields >> name >> voiceName && !(fields >> extra) && IsPrintable(name, '\xFF') &&
+            IsPrintable(voiceName, kLastAsciiLetter))
             table[name] = voiceName;
     }
     return table;

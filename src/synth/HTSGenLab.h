@@ -29,7 +29,8 @@ AnsiString MakeLabels(const AnsiString& Phonemes, const AnsiString& BreakChars);
 using TLabelPhoneTable = std::map<std::string, std::string>;
 
 // The table from its text: one "name<TAB or blanks>voice-name" per line, "#"
-// starts a comment. Lines that are not two fields are skipped.
+// starts a comment. Lines that are not two fields, or whose voice name is not
+// printable ASCII, are skipped.
 TLabelPhoneTable ParseLabelPhoneTable(const std::string& text);
 
 // Makes table the one every later MakeLabels writes with.

@@ -163,7 +163,7 @@ TEST_F(LabelTest, SpecialReadingsAndControlCharacters) {
 }
 
 TEST_F(LabelTest, ThePhoneTableNamesPhonesNucleiAndBreaks) {
-    SetLabelPhoneTable(ParseLabelPhoneTable("# comment\n@ aa\ns  s2 extra\n?\tpau\n\nbad\n"));
+    SetLabelPhoneTable(ParseLabelPhoneTable("# comment\n@ aa\ns  s2 extra\n?\tpau\n\nbad\nl \x01\n"));
     const std::vector<std::string> lines = LinesOf(MakeLabels("salAm?", "?"));
     EXPECT_EQ(Field(lines[3], ""), "s^a-l+aa=m@1_3");
     EXPECT_EQ(Field(lines[3], "/B:").substr(Field(lines[3], "/B:").find('|')), "|aa");
