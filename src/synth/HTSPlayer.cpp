@@ -31,6 +31,11 @@ constexpr char kNotFound[] = "DB File Not Find!!!";
 constexpr char kFarsiQuestionMark = '\xBF';
 constexpr char kFarsiComma = '\xA1';
 constexpr unsigned char kLastRemovedCode = 32;
+constexpr int kAudibleLevel = 328; // 1 % of full scale
+constexpr int kLeadMarginMs = 10;
+constexpr int kRestDelayMs = 1; // the first word is under way before the rest is made
+constexpr int kMsPerSecond = 1000;
+constexpr char kWordField[] = "/E:";
 
 std::string SettingsFile() {
     return ProgramFolder() + "Zozevar.ini";
@@ -87,6 +92,49 @@ AnsiString BreakCharsFromSetting(const AnsiString& setting) {
     return chars;
 }
 
+namespace {
+
+// The word number of a phone label (the "@" number of its word field), or 0
+// for a pause or break line.
+int WordNumber(std::string_view line) {
+    const std::size_t field = line.find(kWordField);
+    const std::size_t at = field == std::string_view::npos ? field : line.find('@', field);
+    if (at == std::string_view::npos)
+        return 0;
+    int number = 0;
+    for (std::size_t i = at + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        number = number * 10 + (line[i] - '0');
+    return number;
+}
+
+} // namespace
+
+std::pair<AnsiString, AnsiString> SplitAfterFirstWord(const AnsiString& labels) {
+    for (std::size_t start = 0; start < labels.size();) {
+        const std::size_t end = std::min(labels.find('\n', start), labels.size());
+        if (WordNumber(std::string_view(labels).substr(start, end - start)) >= 2)
+            return {labels.substr(0, start), labels.substr(start)};
+        start = end + 1;
+    }
+    return {labels, AnsiString()};
+}
+
+void TrimLeadingSilence(std::string& image, int marginMs) {
+    TWaveHeader header;
+    if (!ReadWaveHeader(image, header) || header.BitsPerSample != 16 || header.Channels == 0)
+        return;
+    const std::vector<std::int16_t> samples =
+        BytesToSamples(std::string_view(image).substr(kWaveHeaderSize));
+    std::size_t first = 0;
+    while (first < samples.size() && std::abs(static_cast<int>(samples[first])) < kAudibleLevel)
+        ++first;
+    const std::size_t margin =
+        static_cast<std::size_t>(header.SampleRate) * header.Channels * marginMs / kMsPerSecond;
+    first = first > margin ? (first - margin) / header.Channels * header.Channels : 0;
+    image.erase(kWaveHeaderSize, first * 2);
+    PatchWaveSizes(image);
+}
+
 THTSPlayer::THTSPlayer(const AnsiString& VoiceFile) {
     if (!OpenVoice(VoiceFile))
         ShowMessage(kNotLoaded);
@@ -109,6 +157,7 @@ THTSPlayer::THTSPlayer(const AnsiString& VoiceFile) {
 }
 
 THTSPlayer::~THTSPlayer() {
+    DropRest();
     FeedTimer.SetEnabled(false);
     EndTimer.SetEnabled(false);
     Bass.OnJoin = nullptr;
@@ -154,16 +203,48 @@ std::string THTSPlayer::Synthesise(const AnsiString& labels) {
     return image;
 }
 
-// Takes the pending text out, synthesises and plays it; an utterance that
-// gives no sound ends at once.
+bool THTSPlayer::PlayImage(const std::string& image) {
+    if (image.empty() || !Bass.LoadSound(image, true))
+        return false;
+    Bass.Play();
+    return true;
+}
+
+// Takes the pending text out and plays its first word, the rest synthesised
+// right after; an utterance that gives no sound ends at once.
 void THTSPlayer::PlayPending() {
+    DropRest();
     const AnsiString labels = std::move(Pending);
     Pending.clear();
-    const std::string image = Synthesise(labels);
-    if (!image.empty() && Bass.LoadSound(image, true))
-        Bass.Play();
-    else
+    auto [first, rest] = SplitAfterFirstWord(labels);
+    std::string image = Synthesise(first);
+    TrimLeadingSilence(image, kLeadMarginMs);
+    if (!PlayImage(image)) {
         EndTimer.SetEnabled(true);
+        return;
+    }
+    FRest = std::move(rest);
+    if (!FRest.empty())
+        FPrepare = EventLoop::Main().CallLater(kRestDelayMs, [this] {
+            FPrepare = EventLoop::kNoTimer;
+            PrepareRest();
+        });
+}
+
+void THTSPlayer::PrepareRest() {
+    try {
+        FRestImage = Synthesise(FRest);
+    } catch (...) {
+        FRestImage.clear(); // the rest of the utterance is dropped
+    }
+    FRest.clear();
+}
+
+void THTSPlayer::DropRest() {
+    EventLoop::Main().StopTimer(FPrepare);
+    FPrepare = EventLoop::kNoTimer;
+    FRest.clear();
+    FRestImage.clear();
 }
 
 void THTSPlayer::FeedTick() {
@@ -177,10 +258,15 @@ void THTSPlayer::FeedTick() {
     }
 }
 
+// A new text replaces the rest of the current one; otherwise the rest follows.
 void THTSPlayer::JoinHandler() {
-    if (!Pending.empty())
+    if (!Pending.empty()) {
         FeedTick();
-    else
+        return;
+    }
+    const std::string rest = std::move(FRestImage);
+    DropRest();
+    if (!PlayImage(rest))
         EndTimer.SetEnabled(true);
 }
 
@@ -203,6 +289,7 @@ void THTSPlayer::SaveToFile(const AnsiString& OutFile) {
 }
 
 void THTSPlayer::Stop() {
+    DropRest();
     Bass.Stop();
 }
 
@@ -234,13 +321,14 @@ void THTSPlayer::ChangeVoice(const AnsiString& VoiceFile, int Voice) {
         ShowMessage(kNotFound);
         return;
     }
-    Bass.Stop();
+    Stop();
     EndTimer.SetEnabled(false);
     FeedTimer.SetEnabled(false);
     if (OpenVoice(VoiceFile)) {
         this->VoiceFile = VoiceFile;
         Pending.clear();
-        const std::string prefix = "V" + std::to_string(Voice);
+        std::string prefix = std::to_string(Voice);
+        prefix.insert(prefix.begin(), 'V');
         SetPitch(ReadSpeechFloat(prefix + "Pitch", qortts::kNeutralPitch));
         SetSpeed(ReadIniInteger(SettingsFile(), "Speech", prefix + "Speed",
                                 Voice == kSecondVoice ? kSecondVoiceSpeed : kOtherVoiceSpeed));

@@ -7,7 +7,10 @@
 //
 // Text given to Speak waits in Pending until the feed timer's next tick (every
 // 200 ms), so a text that arrives while another plays replaces it then. The
-// library blocks the loop while it synthesises.
+// library blocks the loop while it synthesises. So that speech starts soon,
+// an utterance is synthesised in two parts: its first word (played at once,
+// without the leading pause's silence), then, while that word sounds, the
+// rest, which follows it at the join.
 //
 // A voice that cannot be opened is reported once through ShowMessage; the
 // player then stays silent, but every utterance still ends with OnFinish so
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 class THTSPlayer {
 public:
@@ -77,12 +81,26 @@ private:
     // The image of one text, loudness scaled; empty when nothing came of it.
     std::string Synthesise(const AnsiString& labels);
     void PlayPending();
+    void PrepareRest();
+    void DropRest();
+    bool PlayImage(const std::string& image);
     void FeedTick();
     void JoinHandler();
     void EndTick();
 
     bool FHasVoice = false;
+    AnsiString FRest;       // labels of the utterance after its first word
+    std::string FRestImage; // ...synthesised, waiting for the join
+    EventLoop::TimerId FPrepare = EventLoop::kNoTimer;
 };
+
+// Label text cut after the labels of its first word: the lines before the
+// first label of word 2 and the rest (empty for a text of one word).
+std::pair<AnsiString, AnsiString> SplitAfterFirstWord(const AnsiString& labels);
+
+// Drops the silence before the first audible sample of a 16-bit image but
+// for marginMs.
+void TrimLeadingSilence(std::string& image, int marginMs);
 
 // The loudest sample of a 16-bit image (after its 44-byte header) is made
 // volume x 32512; an image of silence stays as it is.

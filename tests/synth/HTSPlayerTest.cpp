@@ -89,6 +89,36 @@ TEST(HTSPlayerHelpersTest, LoudnessAndBreakCharacters) {
     EXPECT_EQ(BreakCharsFromSetting("\x01?\t.!"), "?.!");
 }
 
+TEST(HTSPlayerHelpersTest, AnUtteranceIsCutAfterItsFirstWord) {
+    const std::vector<std::string> oneWord{"salAm", "st", ""};
+    for (const std::string& text : oneWord) {
+        const AnsiString labels = MakeLabels(text, "");
+        EXPECT_EQ(SplitAfterFirstWord(labels), std::make_pair(labels, AnsiString())) << text;
+    }
+    const AnsiString labels = MakeLabels("salAm, xub", ",");
+    const auto [first, rest] = SplitAfterFirstWord(labels);
+    EXPECT_EQ(first + rest, labels);
+    // The pause, the five phones of salAm and the break's three lines.
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1 + 5 + 3);
+    EXPECT_EQ(rest.substr(0, rest.find('/')), "@^m-th+u=b@1_3");
+}
+
+TEST(HTSPlayerHelpersTest, LeadingSilenceIsTrimmedToAMargin) {
+    std::vector<std::int16_t> samples(1600, 20); // 100 ms of near silence at 16 kHz
+    samples.insert(samples.end(), {5000, -5000, 0});
+    std::string image = MakeWave(1, 16000, 16, SamplesToBytes(samples));
+    TrimLeadingSilence(image, 10);
+    const std::vector<std::int16_t> kept = BytesToSamples(image.substr(kWaveHeaderSize));
+    ASSERT_EQ(kept.size(), 160u + 3u);
+    EXPECT_EQ(kept[160], 5000);
+    TWaveHeader header;
+    ASSERT_TRUE(ReadWaveHeader(image, header));
+    EXPECT_EQ(header.DataSize, image.size() - kWaveHeaderSize);
+    std::string quiet = MakeWave(1, 16000, 16, SamplesToBytes(std::vector<std::int16_t>(10, 0)));
+    TrimLeadingSilence(quiet, 10);
+    EXPECT_EQ(quiet.size(), kWaveHeaderSize + 20) << "all silence within the margin stays";
+}
+
 TEST_F(HTSPlayerTest, SettersKeepTheirRangesAndFillTheBlock) {
     THTSPlayer player(DataFile("Tags.Dat"));
     ASSERT_TRUE(player.HasVoice());
@@ -136,6 +166,22 @@ TEST_F(HTSPlayerTest, TheFeedTimerPlaysTheLastTextAndTheEndIsReportedOnce) {
     alone.Speak(labels, "");
     EXPECT_EQ(RunToEnd(alone), 1);
     EXPECT_EQ(alone.Bass.Length(), played);
+}
+
+TEST_F(HTSPlayerTest, StopSilencesTheRestOfTheUtterance) {
+    THTSPlayer player(DataFile("Tags.Dat"));
+    player.Speak(MakeLabels("salAm dustAn, emruz havA xub ast", ","), "");
+    loop.Advance(250); // the first word plays, the rest is being prepared
+    EXPECT_TRUE(player.Bass.IsPlaying());
+    player.Stop();
+    std::int64_t heard = 0;
+    audio::SetOutputTap([&](const float* stereo, int frames) {
+        for (int i = 0; i < 2 * frames; ++i)
+            heard += stereo[i] != 0.0f;
+    });
+    EXPECT_EQ(RunToEnd(player, 3000), 0) << "a stopped utterance does not end";
+    audio::SetOutputTap(nullptr);
+    EXPECT_EQ(heard, 0);
 }
 
 TEST_F(HTSPlayerTest, AnOutputFileIsWrittenAtOnceAtTheSetLoudness) {
