@@ -96,6 +96,10 @@ TEST_F(LabelTest, WordPlacesAndClasses) {
         {9, "/G:", "3_2"}};
     for (const Case& c : cases)
         EXPECT_EQ(Field(lines[c.line], c.tag), c.value) << "line " << c.line << " " << c.tag;
+    // ke mA: a conjunction, then a content word.
+    const std::vector<std::string> conjunction = LinesOf(MakeLabels("ke mA", ""));
+    EXPECT_EQ(Field(conjunction[1], "/E:"), "cc+1@1+2&1+1#0+1");
+    EXPECT_EQ(Field(conjunction[3], "/D:"), "cc_1");
 }
 
 TEST_F(LabelTest, SyllablesAndDistanceToTheLastStress) {
@@ -158,12 +162,14 @@ TEST_F(LabelTest, SpecialReadingsAndControlCharacters) {
     ASSERT_EQ(lines.size(), 1u + 7u + 3u);
     EXPECT_EQ(Field(lines[1], ""), "x^pau-s+t=r@1_4");
     EXPECT_EQ(Field(lines[4], ""), "t^r-@+t=@@4_1");
-    // Onset vowels start their own syllable: Ha|mal.
+    // Onset vowels start their own syllable: Ha|mal, so|Wl.
     EXPECT_EQ(Field(LinesOf(MakeLabels("Hmal", ""))[2], ""), "pau^ah-m+a=l@1_3");
+    EXPECT_EQ(Field(LinesOf(MakeLabels("soWl", ""))[1], "/B:").substr(0, 11), "0-0-2@1-2&1");
 }
 
 TEST_F(LabelTest, ThePhoneTableNamesPhonesNucleiAndBreaks) {
-    SetLabelPhoneTable(ParseLabelPhoneTable("# comment\n@ aa\ns  s2 extra\n?\tpau\n\nbad\nl \x01\n"));
+    SetLabelPhoneTable(
+        ParseLabelPhoneTable("# comment\n@ aa\ns  s2 extra\n?\tpau\n\nbad\nl \x01\n"));
     const std::vector<std::string> lines = LinesOf(MakeLabels("salAm?", "?"));
     EXPECT_EQ(Field(lines[3], ""), "s^a-l+aa=m@1_3");
     EXPECT_EQ(Field(lines[3], "/B:").substr(Field(lines[3], "/B:").find('|')), "|aa");
