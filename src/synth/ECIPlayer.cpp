@@ -125,7 +125,13 @@ void InsertAtAnnotationPoint(AnsiString& text, std::string_view annotation) {
 }
 
 AnsiString SpeedAnnotation(int speed) {
-    return " " + AnsiString(kSpeedAnnotation) + std::to_string(speed) + " ";
+    // Appended piece by piece: GCC 12's release build warns wrongly (-Wrestrict)
+    // on a literal + std::to_string chain.
+    AnsiString annotation(" ");
+    annotation += kSpeedAnnotation;
+    annotation += std::to_string(speed);
+    annotation += ' ';
+    return annotation;
 }
 
 AnsiString VoiceAnnotationOf(int voice, int speed) {
