@@ -11,6 +11,7 @@
 #include "AnsiText.h"
 #include "BuildFiles.h"
 #include "Conjugation.h"
+#include "EciPhonemes.h"
 #include "EspeakRender.h"
 #include "Lexicon.h"
 #include "LexiconFormat.h"
@@ -307,33 +308,6 @@ void ContextEntries(const std::string& sources, std::vector<TLexiconEntry>& read
     }
 }
 
-// A syllable in eSpeak NG's phoneme mnemonics, the form the phonetic back end speaks.
-std::string EspeakMnemonics(const std::string& phonemes) {
-    std::string mnemonics;
-    for (char p : phonemes) {
-        switch (p) {
-        case 'w':
-            mnemonics += "?";
-            break;
-        case 'C':
-            mnemonics += "tS";
-            break;
-        case 'j':
-            mnemonics += "dZ";
-            break;
-        case 'y':
-            mnemonics += "j";
-            break;
-        case 'E':
-            mnemonics += "e";
-            break;
-        default:
-            mnemonics += p;
-        }
-    }
-    return mnemonics;
-}
-
 // The recorded sound of a syllable: eSpeak NG's Farsi voice speaking its
 // phonemes, rendered as the voice database's pieces are (FLAC, 16 kHz).
 class TSyllableVoice {
@@ -381,10 +355,12 @@ std::vector<TLexiconEntry> SyllableEntries(const std::string& sources) {
             for (const std::string& coda : codas) {
                 THejaREC syllable;
                 syllable.Syllable = onset + vowel + coda;
-                const std::string mnemonics = EspeakMnemonics(syllable.Syllable);
-                syllable.EciForm = "ECI:" + mnemonics + ";";
+                // The phonetic voice takes the phoneme letters themselves.
+                syllable.EciForm = "ECI:" + syllable.Syllable + ";";
                 entries.push_back(EntryOf(syllable.Syllable, syllable, {},
-                                          coda.empty() ? voice.Sound(mnemonics) : std::string()));
+                                          coda.empty()
+                                              ? voice.Sound(eci::FarsiMnemonics(syllable.Syllable))
+                                              : std::string()));
             }
     return entries;
 }
