@@ -124,9 +124,7 @@ void InsertAtAnnotationPoint(AnsiString& text, std::string_view annotation) {
 }
 
 AnsiString SpeedAnnotation(int speed) {
-    // Appended piece by piece: GCC 12's release build warns wrongly (-Wrestrict)
-    // on a literal + std::to_string chain.
-    AnsiString annotation(" ");
+    AnsiString annotation = " ";
     annotation += kSpeedAnnotation;
     annotation += std::to_string(speed);
     annotation += ' ';
