@@ -5,6 +5,7 @@
 #include "EciRecorder.h"
 #include "EventLoop.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <espeak-ng/speak_lib.h>
@@ -196,6 +197,20 @@ void PostPoll(const std::shared_ptr<EciState>& state) {
     });
 }
 
+// Makes the instance's push stream and plays it, when it has none; it waits
+// for its first samples without ending. True when made now. Called with the
+// state's mutex held.
+bool StartStream(EciState& state, int rate) {
+    if (state.stream != 0)
+        return false;
+    audio::Init(audio::kDefaultDevice, rate); // shared device: "already open" is fine
+    state.stream = audio::StreamCreatePush(rate, 1, 0);
+    state.pushedBytes = 0;
+    if (state.stream != 0)
+        audio::ChannelPlay(state.stream, false);
+    return state.stream != 0;
+}
+
 // --- The engine thread ---
 
 class Engine {
@@ -284,7 +299,7 @@ private:
         espeak_SetParameter(espeakRATE, piece.Voice.WordsPerMinute, 0);
         espeak_SetParameter(espeakPITCH, piece.Voice.Pitch, 0);
         std::string text = piece.Text;
-        unsigned flags = espeakCHARS_UTF8 | espeakENDPAUSE;
+        unsigned flags = espeakCHARS_UTF8 | (piece.EndPause ? espeakENDPAUSE : 0);
         if (piece.Spell) {
             text = "<say-as interpret-as=\"characters\">" + EscapeForMarkup(text) + "</say-as>";
             flags |= espeakSSML;
@@ -335,17 +350,10 @@ private:
             std::lock_guard lock(state.mutex);
             if (state.deleted || state.generation != work.job.generation)
                 return false;
-            if (state.stream == 0) {
-                audio::Init(audio::kDefaultDevice, rate_); // shared device: "already open" is fine
-                state.stream = audio::StreamCreatePush(rate_, 1, 0);
-                state.pushedBytes = 0;
-                started = state.stream != 0;
-            }
+            started = StartStream(state, rate_);
             const std::size_t bytes = static_cast<std::size_t>(count) * kBytesPerSample;
             if (audio::PushData(state.stream, samples, bytes))
                 state.pushedBytes += static_cast<std::int64_t>(bytes);
-            if (started)
-                audio::ChannelPlay(state.stream, false);
         }
         if (started)
             PostPoll(work.state);
@@ -473,12 +481,23 @@ Boolean eciSynthesize(ECIHand hEngine) {
         }
     }
     state->input.clear();
+    job.file = state->file;
+    // Speech for the device starts its stream here, on the caller's thread:
+    // the device's first period then runs while the engine thread wakes and
+    // makes the first samples, instead of after them.
+    const bool sounds =
+        !job.file && std::any_of(job.items.begin(), job.items.end(), [](const JobItem& item) {
+            return std::holds_alternative<eci::SpeechPiece>(item);
+        });
     {
         std::lock_guard lock(state->mutex);
         job.generation = state->generation;
+        if (sounds)
+            StartStream(*state, Engine::Get()->Rate());
     }
-    job.file = state->file;
     Engine::Get()->Submit(state, std::move(job));
+    if (sounds)
+        SchedulePoll(state);
     return true;
 }
 

@@ -20,6 +20,7 @@ struct SpeechPiece {
     std::string Text; // UTF-8
     bool Spell = false;
     VoiceSettings Voice;
+    bool EndPause = true; // a sentence's pause after the piece
 };
 
 // The eSpeak voice name of a variant 1..9 ("en", "en+f2", ...).
@@ -29,7 +30,8 @@ const char* VariantVoiceName(int variant);
 int SpeedToWordsPerMinute(long speed);
 
 // Cuts cp1256 text into pieces. With annotations, back-quote annotations
-// update voice (which carries on to later texts) and are removed; without,
+// update voice (which carries on to later texts) and are removed (`p0 takes
+// the sentence pause off the text's last piece); without,
 // the text is one piece as it stands. Pieces holding only blanks are dropped.
 std::vector<SpeechPiece> ParseText(const std::string& ansiText, bool annotations,
                                    VoiceSettings& voice);
