@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -142,9 +141,7 @@ TEST(OrganizerVoice, AnEnglishWordInsideAFarsiPhraseIsFollowedAtOnce) {
         form.Announce(QStringLiteral(u"شماره Email دوست"), true, true);
         heard.Play(form, 3000);
     }
-    const int silence = LongestInnerSilenceMs(heard.Finish());
-    std::printf("longest inner silence %d ms\n", silence);
-    EXPECT_LT(silence, 100);
+    EXPECT_LT(LongestInnerSilenceMs(heard.Finish()), 100) << "ms of silence inside the phrase";
 }
 
 } // namespace
