@@ -198,17 +198,15 @@ void PostPoll(const std::shared_ptr<EciState>& state) {
 }
 
 // Makes the instance's push stream and plays it, when it has none; it waits
-// for its first samples without ending. True when made now. Called with the
-// state's mutex held.
-bool StartStream(EciState& state, int rate) {
+// for its first samples without ending. Called with the state's mutex held.
+void StartStream(EciState& state, int rate) {
     if (state.stream != 0)
-        return false;
+        return;
     audio::Init(audio::kDefaultDevice, rate); // shared device: "already open" is fine
     state.stream = audio::StreamCreatePush(rate, 1, 0);
     state.pushedBytes = 0;
     if (state.stream != 0)
         audio::ChannelPlay(state.stream, false);
-    return state.stream != 0;
 }
 
 // --- The engine thread ---
@@ -344,19 +342,14 @@ private:
             work.job.file->Write(samples, count);
             return true;
         }
+        // The stream was made and played when the text was handed over.
         EciState& state = *work.state;
-        bool started = false;
-        {
-            std::lock_guard lock(state.mutex);
-            if (state.deleted || state.generation != work.job.generation)
-                return false;
-            started = StartStream(state, rate_);
-            const std::size_t bytes = static_cast<std::size_t>(count) * kBytesPerSample;
-            if (audio::PushData(state.stream, samples, bytes))
-                state.pushedBytes += static_cast<std::int64_t>(bytes);
-        }
-        if (started)
-            PostPoll(work.state);
+        std::lock_guard lock(state.mutex);
+        if (state.deleted || state.generation != work.job.generation)
+            return false;
+        const std::size_t bytes = static_cast<std::size_t>(count) * kBytesPerSample;
+        if (audio::PushData(state.stream, samples, bytes))
+            state.pushedBytes += static_cast<std::int64_t>(bytes);
         return true;
     }
 
