@@ -20,9 +20,9 @@ struct SpeechPiece {
     std::string Text; // UTF-8
     bool Spell = false;
     VoiceSettings Voice;
-    bool EndPause = true; // a sentence's pause after the piece
     // Text is eSpeak phoneme input ("[[...]]") for the Farsi voice.
     bool Phonemes = false;
+    bool EndPause = true; // a sentence's pause after the piece
 };
 
 // The eSpeak voice name of a variant 1..9 ("en", "en+f2", ...).
