@@ -22,10 +22,9 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kDrainMs = 200;         // the last samples still in the device's buffer
-constexpr int kWavStepMs = 10;        // virtual time advanced per step when writing a file
-constexpr int kWavLimitMs = 3600000;  // an hour of speech at most
-constexpr int kDefaultFarsiSpeed = 2; // as the speech manager's "FarSpeechSpeed"
+constexpr int kDrainMs = 200;        // the last samples still in the device's buffer
+constexpr int kWavStepMs = 10;       // virtual time advanced per step when writing a file
+constexpr int kWavLimitMs = 3600000; // an hour of speech at most
 constexpr float kPcm16Scale = 32767.0f;
 const char* const kWavOption = "--wav";
 
@@ -53,8 +52,8 @@ std::string FindDataFile() {
     return {};
 }
 
-int SettingOr(const char* key, int fallback) {
-    return ReadIniInteger(ProgramFolder() + "Zozevar.ini", "Speech", key, fallback);
+int Setting(const TIntSetting& setting) {
+    return ReadIniSetting(ProgramFolder() + "Zozevar.ini", setting);
 }
 
 // The mixed reader with an owner that moves on after each run and notes the end.
@@ -71,8 +70,8 @@ struct Speaker {
                 done = done || last;
             },
             nullptr);
-        reader->SetFarsiSpeed(SettingOr("FarSpeechSpeed", kDefaultFarsiSpeed));
-        reader->SetLatinSpeed(SettingOr("EngSpeechSpeed", 0));
+        reader->SetFarsiSpeed(Setting(kFarSpeechSpeedSetting));
+        reader->SetLatinSpeed(Setting(kEngSpeechSpeedSetting));
         reader->Speak(text, false);
         done = reader->Runs().empty();
     }
