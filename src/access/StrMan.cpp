@@ -68,12 +68,15 @@ TTactileSettings LoadTactileSettings() {
         settings.FarsiAnalizeTimeout = kLongAnalyseTimeout;
     settings.FarsiMute = ReadIniInteger(file, "QorJaws", "FarsiMute", 0) != 0;
     SetFarsiMute(settings.FarsiMute);
-    settings.DataPath = AnsiToUtf8(ReadIniString(file, "Speech", "Data", ""));
+    const std::string configured = AnsiToUtf8(ReadIniString(file, "Speech", "Data", ""));
+    settings.DataPath = configured;
     for (const char* candidate : kVoiceCandidates)
         if (!FileExists(settings.DataPath))
             settings.DataPath = FindPathIgnoringCase(ProgramFolder(), candidate);
     if (!FileExists(settings.DataPath))
-        throw TTactileError("Data.STM Not Find!!!");
+        throw TTactileError("Data.STM Not Find!!!", configured.empty()
+                                                        ? ProgramFolder() + kVoiceCandidates[1]
+                                                        : configured);
     return settings;
 }
 

@@ -121,7 +121,8 @@ TEST(StartFailure, IsToldInFarsiThroughTheTalkingDialog) {
          Texts::DatabaseUnusable + "\n/x/Pravate.db"},
         {[] { throw TStartupError(TStartupError::TPlace::Folder, "/x/", "English"); },
          Texts::FolderUnusable + "\n/x/"},
-        {[] { throw TTactileError("Data.STM Not Find!!!"); }, Texts::VoiceMissing},
+        {[] { throw TTactileError("Data.STM Not Find!!!", "/x/Data.stm"); },
+         Texts::VoiceMissing + "\n/x/Data.stm"},
     };
     for (const Case& c : cases) {
         try {
@@ -143,6 +144,8 @@ TEST(StartFailure, IsToldInFarsiThroughTheTalkingDialog) {
             EXPECT_EQ(shown, Spoken::OnScreen(c.message)); // the Persian forms on screen
             EXPECT_TRUE(spoken.contains(Texts::ErrorCaption + " " + c.message.section('\n', 0, 0)))
                 << spoken.toStdString();
+            // the file in Latin letters, which the English voice still reads
+            EXPECT_TRUE(spoken.contains(c.message.section('\n', 1))) << spoken.toStdString();
         }
     }
 }
