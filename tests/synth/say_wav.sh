@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # sevra-say --wav: the same text gives the same bytes, the standard input is
 # read when no text is given, the header tells the file's true sizes, what
-# makes no sound adds nothing, and extreme timer settings still finish.
+# makes no sound adds nothing, a damaged voice is named, and extreme timer
+# settings still finish.
 set -euo pipefail
 say="$1"
 home="$(mktemp -d)"
@@ -34,6 +35,12 @@ grep -q "100% of the text spoken" "$home/progress" || fail "no progress: $(cat "
 "$say" --wav "$home/controls.wav" "$(printf '%s\001\002\033\177%s' "$word" "$word")"
 "$say" --wav "$home/blank.wav" "$word $word"
 same "$home/blank.wav" "$home/controls.wav" "control characters between words"
+
+# A voice file cut short is named on the error output.
+head -c 1000 "$SEVRA_DATA_DIR/Data.stm" >"$home/cut.stm"
+printf '[Speech]\nData=%s\n' "$home/cut.stm" >"$home/Zozevar.ini"
+"$say" --wav "$home/cut.wav" "$word" 2>"$home/errors"
+grep -q "$home/cut.stm" "$home/errors" || fail "the cut voice is not named: $(cat "$home/errors")"
 
 printf '[Speech]\nTimerJoinSound=0\nJoinSound=-2147483648\nJoinKasreSound=2147483647\n' \
     >"$home/Zozevar.ini"

@@ -41,14 +41,15 @@ bool FileExists(const std::string& path) {
 }
 
 // The recorded voice: the program folder's Zozevar.ini key Data, else the
+// installed voice that the program folder's Data link points to, else the
 // built Data.stm in SEVRA_DATA_DIR, beside the program (a build tree) or in
 // the installation's share folder.
 std::string FindDataFile() {
     const std::string configured =
-        ReadIniString(ProgramFolder() + "Zozevar.ini", "Speech", "Data", "");
+        AnsiToUtf8(ReadIniString(ProgramFolder() + "Zozevar.ini", "Speech", "Data", ""));
     if (FileExists(configured))
         return configured;
-    std::vector<std::string> candidates;
+    std::vector<std::string> candidates{FindPathIgnoringCase(ProgramFolder(), "Data/Data.stm")};
     if (const char* dir = std::getenv("SEVRA_DATA_DIR"))
         candidates.push_back(IncludeBackslash(dir) + "Data.stm");
     const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
@@ -223,8 +224,8 @@ std::string TextCommandsHelp() {
         help += line;
     }
     return help + "\nThe recorded voice is the file named by the key Data of section Speech in\n"
-                  "the program folder's Zozevar.ini, else Data.stm in SEVRA_DATA_DIR or the\n"
-                  "built data beside the program.\n";
+                  "the program folder's Zozevar.ini, else the one its Data link points to,\n"
+                  "else Data.stm in SEVRA_DATA_DIR or the built data beside the program.\n";
 }
 
 bool RunTextCommand(const std::vector<std::string>& args, int& exitCode) {
