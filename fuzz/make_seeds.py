@@ -46,6 +46,12 @@ def text_seeds():
         "controls": "سلام\x01\x07\tخانه\r\n",
     }.items():
         put("engine", name, ansi(text))
+    # The first byte: speed and whether a file is written; then the Latin text.
+    for name, text in {
+        "plain": "\x10Hello world, 12 apples.", "annotations": "\x21`v1 `vs80 Email `l me",
+        "marks": "\x04\x01Latin\x03piece\x01", "to-file": "\xff`v9 `vb200 dr. smith",
+    }.items():
+        put("eci", name, text.encode("latin-1"))
     for name, text in {
         "sentence": "امروز صبح به کتابخانه رفتم و چند کتاب خوب پیدا کردم.",
         "verbs": "نمی‌خواهم بروم ولی رفته بودند",
@@ -79,6 +85,8 @@ def wave_bytes(rate, channels, frames):
 
 
 def sox(kind, seconds):
+    """A short tone; sox gives each Ogg stream a random serial number, so the
+    Ogg seeds differ from run to run in those bytes only."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "sound." + kind)
         subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", path, "synth", seconds, "sine",
@@ -139,7 +147,9 @@ def backup_seeds():
             database = f.read()
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
-        archive.writestr("Pravate.db", database)
+        entry = zipfile.ZipInfo("Pravate.db", date_time=(2024, 1, 1, 0, 0, 0))
+        entry.compress_type = zipfile.ZIP_DEFLATED
+        archive.writestr(entry, database)
     put("backup", "one-database.zip", out.getvalue())
     put("backup", "cut.zip", out.getvalue()[:100])
 
