@@ -13,7 +13,6 @@ AnsiString VoiceAnnotation;
 
 namespace {
 
-constexpr char kBackQuote = '`';
 constexpr char kLatinMark = '\x01';
 constexpr std::string_view kVoiceAnnotation = "`v";
 constexpr std::string_view kSpeedAnnotation = "`vs";
