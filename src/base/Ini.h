@@ -30,8 +30,9 @@ struct TIntSetting {
 
 // The setting's value as ReadIniInteger gives it, held to [Min, Max]: a value
 // out of range (or beyond int) takes the nearer bound, a value that is not a
-// number the default. Every numeric setting is read through here, so that no
-// extreme value reaches the arithmetic that uses it.
+// number the default. Every number that is computed with is read through
+// here, so that no extreme value reaches that arithmetic (flags, where any
+// value has a meaning, are read with ReadIniInteger).
 int ReadIniSetting(const std::string& file, const TIntSetting& setting);
 
 // Every key of a section with its value, in file order; empty when absent.
