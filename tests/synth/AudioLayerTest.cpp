@@ -4,6 +4,7 @@
 #include "AudioLayer.h"
 
 #include "EventLoop.h"
+#include "OggHeader.h"
 #include "OutputDevice.h"
 #include "TempHome.h"
 #include "WaveUtils.h"
@@ -118,6 +119,18 @@ TEST_F(AudioLayerTest, DamagedOggVorbisSoundsAreRefusedWithoutALeak) {
         WriteBytes(path, c.bytes);
         EXPECT_EQ(audio::StreamCreateFile(path, audio::kDecode), 0u);
     }
+    const struct {
+        const char* what;
+        std::string bytes;
+        audio::OggCheck check;
+    } checks[] = {
+        {"a whole Ogg Vorbis sound", whole, audio::OggCheck::Complete},
+        {"a cut first page", whole.substr(0, 40), audio::OggCheck::Damaged},
+        {"only the identification page", whole.substr(0, 58), audio::OggCheck::Damaged},
+        {"a WAV image", MakeWave(1, kRate, 16, SamplesToBytes(Tone(10))), audio::OggCheck::NotOgg},
+    };
+    for (const auto& c : checks)
+        EXPECT_EQ(audio::CheckOggImage(c.bytes.data(), c.bytes.size()), c.check) << c.what;
     WriteBytes(path, whole);
     for (const audio::AudioHandle stream :
          {audio::StreamCreateMemory(whole.data(), whole.size(), audio::kDecode),
