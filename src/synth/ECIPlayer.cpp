@@ -124,7 +124,11 @@ void InsertAtAnnotationPoint(AnsiString& text, std::string_view annotation) {
 }
 
 AnsiString SpeedAnnotation(int speed) {
-    return " " + AnsiString(kSpeedAnnotation) + std::to_string(speed) + " ";
+    AnsiString annotation = " ";
+    annotation += kSpeedAnnotation;
+    annotation += std::to_string(speed);
+    annotation += ' ';
+    return annotation;
 }
 
 AnsiString VoiceAnnotationOf(int voice, int speed) {
