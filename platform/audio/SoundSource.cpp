@@ -1,5 +1,7 @@
 #include "SoundSource.h"
 
+#include "OggHeader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sndfile.h>
@@ -131,19 +133,22 @@ std::unique_ptr<SoundSource> Accept(SNDFILE* file, const SF_INFO& info,
 
 std::unique_ptr<SoundSource> OpenSoundFile(const std::string& path, bool& fileMissing) {
     fileMissing = false;
-    if (FILE* probe = std::fopen(path.c_str(), "rb"))
-        std::fclose(probe);
-    else {
+    FILE* probe = std::fopen(path.c_str(), "rb");
+    if (probe == nullptr) {
         fileMissing = true;
         return nullptr;
     }
+    const OggCheck ogg = CheckOggFile(probe);
+    std::fclose(probe);
+    if (ogg == OggCheck::Damaged)
+        return nullptr;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     return Accept(file, info, nullptr);
 }
 
 std::unique_ptr<SoundSource> OpenSoundMemory(const void* data, std::size_t length) {
-    if (data == nullptr || length == 0)
+    if (data == nullptr || length == 0 || CheckOggImage(data, length) == OggCheck::Damaged)
         return nullptr;
     auto image = std::make_unique<MemoryImage>();
     image->data = static_cast<const unsigned char*>(data);

@@ -18,9 +18,8 @@ namespace {
 constexpr int kSpeechTypeMixedReader = 0;
 // The mixed reader's English rate is 60 plus its Latin speed setting.
 constexpr int kLatinRateBase = 60;
-constexpr int kDefaultFarsiSpeed = 2;
-constexpr int kDefaultLatinSpeed = 0;
-constexpr int kDefaultAnalyseTimeout = 1;
+// Seconds allowed for cutting unknown words; 0 or less means the long wait.
+constexpr TIntSetting kAnalyseTimeoutSetting{"QorJaws", "FarsiAnalizeTimeout", 1, 0, 60};
 constexpr int kLongAnalyseTimeout = 15;
 
 std::string SettingsFile() {
@@ -64,18 +63,20 @@ bool IsNonNegativeInteger(const AnsiString& text, int& value) {
 TTactileSettings LoadTactileSettings() {
     const std::string file = SettingsFile();
     TTactileSettings settings;
-    settings.FarsiAnalizeTimeout =
-        ReadIniInteger(file, "QorJaws", "FarsiAnalizeTimeout", kDefaultAnalyseTimeout);
+    settings.FarsiAnalizeTimeout = ReadIniSetting(file, kAnalyseTimeoutSetting);
     if (settings.FarsiAnalizeTimeout <= 0)
         settings.FarsiAnalizeTimeout = kLongAnalyseTimeout;
     settings.FarsiMute = ReadIniInteger(file, "QorJaws", "FarsiMute", 0) != 0;
     SetFarsiMute(settings.FarsiMute);
-    settings.DataPath = AnsiToUtf8(ReadIniString(file, "Speech", "Data", ""));
+    const std::string configured = AnsiToUtf8(ReadIniString(file, "Speech", "Data", ""));
+    settings.DataPath = configured;
     for (const char* candidate : kVoiceCandidates)
         if (!FileExists(settings.DataPath))
             settings.DataPath = FindPathIgnoringCase(ProgramFolder(), candidate);
     if (!FileExists(settings.DataPath))
-        throw TTactileError("Data.STM Not Find!!!");
+        throw TTactileError("Data.STM Not Find!!!", configured.empty()
+                                                        ? ProgramFolder() + kVoiceCandidates[1]
+                                                        : configured);
     return settings;
 }
 
@@ -121,8 +122,8 @@ TStrMan::TStrMan(ECIHand eciHandle, EventLoop& loop) : SpeedKeyTimer(loop) {
         },
         loop);
     const std::string file = SettingsFile();
-    FReader->SetFarsiSpeed(ReadIniInteger(file, "Speech", "FarSpeechSpeed", kDefaultFarsiSpeed));
-    latinSetting_ = ReadIniInteger(file, "Speech", "EngSpeechSpeed", kDefaultLatinSpeed);
+    FReader->SetFarsiSpeed(ReadIniSetting(file, kFarSpeechSpeedSetting));
+    latinSetting_ = ReadIniSetting(file, kEngSpeechSpeedSetting);
     latinRate_ = kLatinRateBase + latinSetting_;
     const auto chosen = ChosenLatinRates().find(file);
     if (chosen != ChosenLatinRates().end() && chosen->second.settingSpeed == latinSetting_)

@@ -28,16 +28,23 @@ struct TTactileSettings {
     std::string DataPath; // the recorded-speech database in use
 };
 
-// Start-up cannot go on: the message is shown and the program ends.
+// Start-up cannot go on: the message is shown and the program ends. Path is
+// the voice file looked for.
 class TTactileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    TTactileError(const std::string& message, std::string path)
+        : std::runtime_error(message), path_(std::move(path)) {}
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
 };
 
 // Reads the settings above from Zozevar.ini. When neither the "Data" path nor
 // ProgramFolder() + "DataBase/Data.STM" nor the installed voice that
 // ProgramFolder() + "Data/Data.stm" links to (any case) names a file, throws
-// TTactileError("Data.STM Not Find!!!").
+// TTactileError("Data.STM Not Find!!!") with the "Data" path, or the
+// installed voice's when the settings name none.
 TTactileSettings LoadTactileSettings();
 
 // Ordered (from, to) byte pairs; each pair replaces every `from` in the text.

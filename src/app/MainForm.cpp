@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cstdio>
 
 using namespace Spoken;
 
@@ -424,6 +425,7 @@ void TfrmMain::FormCreate() {
     FCurrentGrid = GridTel;
     const TTactileSettings settings = LoadTactileSettings();
     ReaderInit(settings.DataPath);
+    ReportDamagedVoice();
     FStrMan = std::make_unique<TStrMan>();
     editSource_ = std::make_unique<TWidgetEditSource>();
     FEditReader = std::make_unique<TEditReader>(*editSource_, TEditReader::kFocusedOfThisProgram);
@@ -501,6 +503,8 @@ void TfrmMain::AttachDateControls() {
 }
 
 void TfrmMain::FormActivate() {
+    if (FStarting && !voiceError_.empty())
+        Announce(Texts::VoiceDamaged + QLatin1Char('~'), false, true);
     FScrollMuted = false;
     FStarting = false;
 }
@@ -544,6 +548,15 @@ void TfrmMain::FormDestroy() {
 // The first activation also says where the keyboard is, after "Organizer":
 // the focus that the window's activation gives its control is not announced
 // on its own (see eventFilter), or it would cut "Organizer" off.
+// A voice file that cannot be read leaves every Farsi word silent: that is
+// told once on the error output with the file's path, and once aloud when the
+// window is first activated.
+void TfrmMain::ReportDamagedVoice() {
+    voiceError_ = Reader() ? Reader()->Stream().Error() : std::string();
+    if (!voiceError_.empty())
+        std::fprintf(stderr, "sevra-organizer: %s: Farsi words stay silent\n", voiceError_.c_str());
+}
+
 void TfrmMain::ApplicationEvents1Activate() {
     ReaderLink().SendMode(ReaderRecord::kModeActive);
     SetBrailleOutputFlag(kBrailleOutputOurs);

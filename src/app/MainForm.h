@@ -254,6 +254,7 @@ private:
     std::unique_ptr<QPrinter> OpenPrinter(const QString& pdfStem, QString& pdfPath);
     void AnnouncePrinted(const QString& pdfPath, bool ok);
     void ReopenRestoredDatabase();
+    void ReportDamagedVoice();
 
     std::unique_ptr<TOrganizerDatabase> db_;
     std::unique_ptr<TStrMan> FStrMan;
@@ -264,6 +265,7 @@ private:
     int currentPage_ = 0;
     bool destroyed_ = false;
     bool startAnnounced_ = false;   // the first activation said where the keyboard is
+    std::string voiceError_;        // why the voice file cannot be read; empty when it can
     bool silentPageChange_ = false; // Shift+F9 changes the page without a word
     bool highContrast_ = false;     // Ctrl+F2: light text on black
     int fontPixels_ = kFontPixels;  // the window's text size, Ctrl+F3 and Ctrl+F4

@@ -61,6 +61,7 @@ TOrganizerDatabase::TOrganizerDatabase(const std::string& path)
         CreateFile();
     OpenConnection();
     CheckSchema();
+    // Only a file known to be ours is switched to the write-ahead log.
     QSqlQuery(CnMain).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     ProtectPasswords();
     qTel.SetSQL(kSelectTel);
@@ -88,6 +89,10 @@ void TOrganizerDatabase::OpenConnection() {
         FailStartup(path_, CnMain.lastError().text());
     for (TDataSet* dataSet : {&qTel, &qSar, &qUser, &qTemp})
         dataSet->SetConnection(CnMain);
+    // A posted record is on the disk before Post returns, whatever the
+    // library's default: the log is synced at every commit. The setting
+    // belongs to the connection, so every connection makes it.
+    QSqlQuery(CnMain).exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
 // The schema is written to a file beside the target and moved into place

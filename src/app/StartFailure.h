@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <string>
 
 class TStrMan;
 
@@ -11,6 +12,9 @@ class TStrMan;
 // folder cannot be used, or the recorded voice is missing; any other failure
 // keeps its own message. Where it helps, the file concerned follows.
 QString StartFailureMessage(const std::exception& error);
+
+// The failure for the error output, in English, with the file concerned.
+std::string StartFailureDetails(const std::exception& error);
 
 // Shows and speaks the message in the talking dialog, through strMan.
 void ShowStartFailure(const std::exception& error, TStrMan* strMan);

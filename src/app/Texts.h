@@ -76,6 +76,10 @@ inline const QString ListEnd = QStringLiteral(u"انتهاي ليست");
 inline const QString DatabaseUnusable = QStringLiteral(u"پايگاه داده قابل استفاده نيست");
 inline const QString FolderUnusable = QStringLiteral(u"پوشه برنامه آماده نميشود");
 inline const QString VoiceMissing = QStringLiteral(u"فايل صداي گوينده پيدا نشد");
+// Said with a voice file that cannot be read: the Farsi words are then silent,
+// so the English sentence says it with the voice that still speaks.
+inline const QString VoiceDamaged =
+    QStringLiteral(u"فايل صداي گوينده خراب است. The Farsi voice file cannot be read.");
 inline const QString HelpCaption = QStringLiteral(u"راهنما");
 inline const QString HelpMissing = QStringLiteral(u"راهنما پيدا نشد");
 inline const QString DateCorrected = QStringLiteral(u"تاريخ نادرست بود و اصلاح شد ");

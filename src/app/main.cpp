@@ -26,7 +26,7 @@ bool HasScreenForDialogs() {
 // The failure is told in Farsi through the talking dialog, with the recorded
 // voice when it loads; the details go to the error output.
 int FailStart(const std::exception& error) {
-    std::fprintf(stderr, "sevra-organizer: %s\n", error.what());
+    std::fprintf(stderr, "sevra-organizer: %s\n", StartFailureDetails(error).c_str());
     if (!HasScreenForDialogs())
         return 1;
     try {

@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <ini.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -121,20 +124,41 @@ AnsiString ReadIniString(const std::string& file, std::string_view section, std:
     return value ? *value : defaultValue;
 }
 
-int ReadIniInteger(const std::string& file, std::string_view section, std::string_view key,
-                   int defaultValue) {
-    const AnsiString text = ReadIniString(file, section, key, {});
+namespace {
+
+// The value as a whole decimal number of any size; nothing when it is not one.
+std::optional<long long> ParseInteger(const AnsiString& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == AnsiString::npos)
-        return defaultValue;
+        return std::nullopt;
     const auto last = text.find_last_not_of(" \t");
     const char* begin = text.data() + first;
     const char* end = text.data() + last + 1;
     if (*begin == '+')
         ++begin;
-    int value = 0;
+    long long value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
-    return error == std::errc() && stop == end ? value : defaultValue;
+    if (error == std::errc::result_out_of_range && stop == end)
+        return *begin == '-' ? std::numeric_limits<long long>::min()
+                             : std::numeric_limits<long long>::max();
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+int ReadIniInteger(const std::string& file, std::string_view section, std::string_view key,
+                   int defaultValue) {
+    const auto value = ParseInteger(ReadIniString(file, section, key, {}));
+    return value && std::in_range<int>(*value) ? static_cast<int>(*value) : defaultValue;
+}
+
+int ReadIniSetting(const std::string& file, const TIntSetting& setting) {
+    const auto value = ParseInteger(ReadIniString(file, setting.Section, setting.Key, {}));
+    if (!value)
+        return setting.Default;
+    return static_cast<int>(std::clamp<long long>(*value, setting.Min, setting.Max));
 }
 
 std::vector<std::pair<AnsiString, AnsiString>> ReadIniSection(const std::string& file,

@@ -19,6 +19,22 @@ AnsiString ReadIniString(const std::string& file, std::string_view section, std:
 int ReadIniInteger(const std::string& file, std::string_view section, std::string_view key,
                    int defaultValue);
 
+// A numeric setting with its default and the range in which it makes sense.
+struct TIntSetting {
+    std::string_view Section;
+    std::string_view Key;
+    int Default;
+    int Min;
+    int Max;
+};
+
+// The setting's value as ReadIniInteger gives it, held to [Min, Max]: a value
+// out of range (or beyond int) takes the nearer bound, a value that is not a
+// number the default. Every number that is computed with is read through
+// here, so that no extreme value reaches that arithmetic (flags, where any
+// value has a meaning, are read with ReadIniInteger).
+int ReadIniSetting(const std::string& file, const TIntSetting& setting);
+
 // Every key of a section with its value, in file order; empty when absent.
 std::vector<std::pair<AnsiString, AnsiString>> ReadIniSection(const std::string& file,
                                                               std::string_view section);

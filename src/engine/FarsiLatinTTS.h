@@ -14,12 +14,20 @@
 #include "Eci.h"
 #include "EciTTS.h"
 #include "EventLoop.h"
+#include "Ini.h"
 #include "TimerThread.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The reader's speeds in the settings. The Farsi speed N plays the recordings
+// with a tempo change of 10 % per step above 1 and 5 % per step below it
+// (-18: 5 % of the normal tempo, 21: three times it); the Latin speed N sets
+// the English rate 60 + N, within the speed keys' range 20 to 100.
+inline constexpr TIntSetting kFarSpeechSpeedSetting{"Speech", "FarSpeechSpeed", 2, -18, 21};
+inline constexpr TIntSetting kEngSpeechSpeedSetting{"Speech", "EngSpeechSpeed", 0, -40, 40};
 
 class TFarsiLatinTTS : public TTimerThread {
 public:

@@ -12,6 +12,10 @@ constexpr int kPlayingInterval = 10;
 constexpr int kTempoAttempts = 10;
 constexpr float kTempoStepUp = 10.0f;
 constexpr float kTempoStepDown = 5.0f;
+// Bytes before the end at which OnJoin fires. A negative value belongs to the
+// chained reader (a gap between pieces); for this player it would fire OnJoin
+// at once, so it counts as 0.
+constexpr TIntSetting kJoinSoundSetting{"Speech", "JoinSound", 0, 0, 200000};
 constexpr std::uint32_t kTempoSourceFlags = audio::kDecode | audio::kAutoFree | audio::kFloat;
 
 std::string SettingsFile() {
@@ -53,10 +57,7 @@ TBassPlay::TBassPlay() {
     audio::Init(audio::kFirstDevice, kFreq); // shared with the other players: failure is fine
     FTimer.SetInterval(0);
     FTimer.OnTimer = [this] { TimerTick(); };
-    // A negative value belongs to the chained reader (a gap between pieces);
-    // for this player it would fire OnJoin at once, so it counts as 0.
-    JoinSound = static_cast<std::uint32_t>(
-        std::max(0, ReadIniInteger(SettingsFile(), "Speech", "JoinSound", 0)));
+    JoinSound = static_cast<std::uint32_t>(ReadIniSetting(SettingsFile(), kJoinSoundSetting));
 }
 
 TBassPlay::~TBassPlay() {

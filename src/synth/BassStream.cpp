@@ -19,7 +19,13 @@ constexpr std::uint8_t kStallTicks = 3;
 constexpr std::int64_t kStalledPieceMs = 1000;
 // The pieces' positions are checked once per period of the output device, so
 // that the next piece starts within a period of its mark.
-constexpr int kDefaultTimerJoinSound = 10;
+// 0 would switch the timer off and no piece would ever end.
+constexpr TIntSetting kTimerJoinSoundSetting{"Speech", "TimerJoinSound", 10, 1, 1000};
+// Overlaps in bytes (up to about a second of sound), or, below zero, gaps in
+// milliseconds (up to two seconds).
+constexpr TIntSetting kJoinSoundSetting{"Speech", "JoinSound", 500, -2000, 200000};
+constexpr TIntSetting kJoinKasreSoundSetting{"Speech", "JoinKasreSound", 500, -2000, 200000};
+constexpr TIntSetting kKasreSleepSetting{"Speech", "KasreSleep", 100, 0, 2000};
 constexpr char kKasreMark = 7;
 
 float ReadIniFloat(const std::string& file, const char* key, float defaultValue) {
@@ -35,14 +41,13 @@ float ReadIniFloat(const std::string& file, const char* key, float defaultValue)
 TBassStreamSettings ReadSettings() {
     const std::string file = ProgramFolder() + "Zozevar.ini";
     TBassStreamSettings settings;
-    settings.JoinOffset = -ReadIniInteger(file, "Speech", "JoinSound", 500);
-    settings.KasreJoinOffset = -ReadIniInteger(file, "Speech", "JoinKasreSound", 500);
-    settings.TimerJoinSound =
-        ReadIniInteger(file, "Speech", "TimerJoinSound", kDefaultTimerJoinSound);
+    settings.JoinOffset = -ReadIniSetting(file, kJoinSoundSetting);
+    settings.KasreJoinOffset = -ReadIniSetting(file, kJoinKasreSoundSetting);
+    settings.TimerJoinSound = ReadIniSetting(file, kTimerJoinSoundSetting);
     settings.SampleRate = ReadIniFloat(file, "SampleRate", 0);
     settings.Pitch = ReadIniFloat(file, "Pitch", -100);
     settings.Normalize = ReadIniInteger(file, "Speech", "Normalize", 1) != 0;
-    settings.KasreSleep = ReadIniInteger(file, "Speech", "KasreSleep", 100);
+    settings.KasreSleep = ReadIniSetting(file, kKasreSleepSetting);
     return settings;
 }
 

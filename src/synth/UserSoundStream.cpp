@@ -65,6 +65,11 @@ std::string SettingPath(const AnsiString& value) {
     return path;
 }
 
+bool HoldsRecordings(const std::string& folder) {
+    return IsFile(FindPathIgnoringCase(folder, std::string(SoundFileName))) &&
+           IsFile(FindPathIgnoringCase(folder, std::string(WordFileName)));
+}
+
 std::uint64_t FileSize(int file) {
     struct stat info {};
     return fstat(file, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -179,18 +184,17 @@ std::string ChooseUserSoundFolder() {
     const std::string dataBase = ProgramDataBaseFolder();
     const std::string userPath =
         SettingPath(ReadIniString(settings, "Speech", "UserSoundPath", ""));
-    std::string folder;
     if (!userPath.empty())
-        folder = IsFolder(userPath) ? userPath : dataBase;
-    else if (IsFile(FindPathIgnoringCase(dataBase, std::string(SoundFileName))) &&
-             IsFile(FindPathIgnoringCase(dataBase, std::string(WordFileName))))
-        folder = dataBase;
-    else
-        folder = std::filesystem::path(SettingPath(ReadIniString(settings, "Speech", "Data", "")))
-                     .parent_path()
-                     .string();
-    folder = IncludeBackslash(folder);
-    return IsFolder(folder) ? folder : dataBase;
+        return IsFolder(userPath) ? IncludeBackslash(userPath) : dataBase;
+    if (HoldsRecordings(dataBase))
+        return dataBase;
+    // The voice's folder is the installed, read-only data: recordings kept
+    // there are read, but nothing is ever created there.
+    const std::string voiceFolder = IncludeBackslash(
+        std::filesystem::path(SettingPath(ReadIniString(settings, "Speech", "Data", "")))
+            .parent_path()
+            .string());
+    return IsFolder(voiceFolder) && HoldsRecordings(voiceFolder) ? voiceFolder : dataBase;
 }
 
 TUserSoundStream* UserSoundStream() {

@@ -107,6 +107,7 @@ TEST_F(StrManFixture, AMissingVoiceDatabaseEndsTheStart) {
         FAIL() << "no error";
     } catch (const TTactileError& error) {
         EXPECT_STREQ(error.what(), "Data.STM Not Find!!!");
+        EXPECT_EQ(error.Path(), "/nowhere/Data.stm");
     }
     std::filesystem::create_directories(home_.Path() + "database");
     std::ofstream(home_.Path() + "database/data.stm") << "x";
@@ -116,7 +117,11 @@ TEST_F(StrManFixture, AMissingVoiceDatabaseEndsTheStart) {
 TEST_F(StrManFixture, SettingsWithoutAVoiceTakeTheInstalledOne) {
     std::filesystem::create_directories(home_.Path() + "Data");
     std::ofstream(home_.Path() + "Data/Data.stm") << "x";
-    for (const std::string settings : {"", "[Speech]\nSpeechType=0\n", "[Speech]\nData=\n"}) {
+    std::string garbage = "\x89PNG\r\n\x1A\n";
+    garbage += '\0';
+    garbage += "\xFF[Speech\nData\xFE=\x01\n=\n[]\n";
+    for (const std::string& settings : {std::string(), std::string("[Speech]\nSpeechType=0\n"),
+                                        std::string("[Speech]\nData=\n"), garbage}) {
         WriteSettings(settings);
         EXPECT_EQ(LoadTactileSettings().DataPath, home_.Path() + "Data/Data.stm") << settings;
     }

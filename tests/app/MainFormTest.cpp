@@ -4,12 +4,14 @@
 #include "FirstStart.h"
 #include "TempHome.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +198,39 @@ TEST_F(MainFormFixture, ShutDownReactivatesTheFirstUser) {
     form_.reset();
     TOrganizerDatabase db(Path());
     EXPECT_EQ(db.ActiveUserList(), "(1, -1)");
+}
+
+// A voice file cut short leaves the Farsi words silent: that is told once on
+// the error output with the file's path, and said once, in words the English
+// voice still reads, at the first activation.
+TEST(DamagedVoice, IsReportedOnceAndSaidWithTheVoiceThatStillSpeaks) {
+    TempHome home;
+    const std::string voice = home.Path() + "cut.stm";
+    {
+        std::ifstream whole(InstalledDataFolder() + "Data.stm", std::ios::binary);
+        std::string head(1000, '\0');
+        whole.read(head.data(), static_cast<std::streamsize>(head.size()));
+        std::ofstream(voice, std::ios::binary) << head;
+    }
+    std::ofstream(home.Path() + "Zozevar.ini") << "[Speech]\nData=" << voice << "\n";
+    SeedProgramFolder();
+    testing::internal::CaptureStderr();
+    auto form = std::make_unique<TfrmMain>(home.Path() + "Database/Pravate.db");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(voice), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(voice), errors.rfind(voice)) << errors;
+    form->show();
+    for (int activation = 0; activation < 2; ++activation) {
+        form->StrMan().Stop();
+        QApplication::setActiveWindow(nullptr);
+        QApplication::processEvents();
+        QApplication::setActiveWindow(form.get());
+        QApplication::processEvents();
+        EXPECT_EQ(
+            FromAnsi(form->StrMan().SpokenText).contains("The Farsi voice file cannot be read"),
+            activation == 0)
+            << activation;
+    }
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "TempHome.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,31 +210,80 @@ TEST_F(OrganizerDatabaseFixture, AFileThatIsNotOursIsLeftUntouched) {
     }
 }
 
-// A process killed while it posts keeps every record it posted before.
+int Synchronous(const QSqlDatabase& connection) {
+    QSqlQuery query(connection);
+    query.exec("PRAGMA synchronous");
+    return query.next() ? query.value(0).toInt() : -1;
+}
+
+// Every connection the organizer makes syncs the log at each commit.
+TEST_F(OrganizerDatabaseFixture, CommitsAreSyncedToTheDisk) {
+    constexpr int kFull = 2;
+    TOrganizerDatabase db(Path());
+    EXPECT_EQ(Synchronous(db.CnMain), kFull);
+    db.Reconnect();
+    EXPECT_EQ(Synchronous(db.CnMain), kFull);
+}
+
+// The process dies when the connection's next transaction is about to commit.
+void KillAtCommit(const QSqlDatabase& connection) {
+    sqlite3* handle = *static_cast<sqlite3* const*>(connection.driver()->handle().constData());
+    sqlite3_commit_hook(
+        handle,
+        [](void*) {
+            raise(SIGKILL);
+            return 0;
+        },
+        nullptr);
+}
+
+// A process killed while it posts keeps every record it posted before and
+// nothing of the one it was posting: killed between two posts, and inside a
+// post, after its statement ran and before its commit.
 TEST_F(OrganizerDatabaseFixture, RecordsPostedBeforeAKillSurviveIt) {
-    { TOrganizerDatabase create(Path()); }
     constexpr int kPosted = 40;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TOrganizerDatabase db(Path());
-        db.RefreshFilters({}, TRefreshTarget::Both, {});
-        for (int i = 0; i < kPosted; ++i) {
+    const struct {
+        const char* where;
+        bool insidePost;
+    } cases[] = {{"between posts", false}, {"inside a post", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove_all(home_.Path() + "Database");
+        std::filesystem::create_directories(home_.Path() + "Database");
+        { TOrganizerDatabase create(Path()); }
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TOrganizerDatabase db(Path());
+            db.RefreshFilters({}, TRefreshTarget::Both, {});
+            for (int i = 0; i < kPosted; ++i) {
+                db.qTel.Append();
+                db.qTel.SetFieldByName("UserID", 1);
+                db.qTel.SetFieldByName("Name", QString("contact %1").arg(i));
+                db.qTel.Post();
+            }
             db.qTel.Append();
             db.qTel.SetFieldByName("UserID", 1);
-            db.qTel.SetFieldByName("Name", QString("contact %1").arg(i));
-            db.qTel.Post();
+            db.qTel.SetFieldByName("Name", "never committed");
+            if (c.insidePost) {
+                KillAtCommit(db.CnMain);
+                db.qTel.Post();
+            }
+            raise(SIGKILL);
         }
-        db.qTel.Append();
-        db.qTel.SetFieldByName("Name", "never posted");
-        raise(SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        TOrganizerDatabase db(Path());
+        QSqlQuery names(db.CnMain);
+        names.exec("SELECT Name FROM PrivTel ORDER BY PrivTelSN");
+        QStringList stored;
+        while (names.next())
+            stored << names.value(0).toString();
+        ASSERT_EQ(stored.size(), kPosted) << stored.join(", ").toStdString();
+        EXPECT_EQ(stored.front(), "contact 0");
+        EXPECT_EQ(stored.back(), QString("contact %1").arg(kPosted - 1));
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    TOrganizerDatabase db(Path());
-    db.RefreshFilters({}, TRefreshTarget::Both, {});
-    EXPECT_EQ(db.qTel.RecordCount(), kPosted);
 }
 
 } // namespace

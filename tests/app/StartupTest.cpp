@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kStartTimeoutMs = 20000;
+// Long enough for the greeting of the first page to be spoken.
+constexpr int kSpeakingMs = 1500;
 
 class OrganizerProcess : public testing::Test {
 protected:
@@ -119,7 +121,8 @@ TEST(StartFailure, IsToldInFarsiThroughTheTalkingDialog) {
          Texts::DatabaseUnusable + "\n/x/Pravate.db"},
         {[] { throw TStartupError(TStartupError::TPlace::Folder, "/x/", "English"); },
          Texts::FolderUnusable + "\n/x/"},
-        {[] { throw TTactileError("Data.STM Not Find!!!"); }, Texts::VoiceMissing},
+        {[] { throw TTactileError("Data.STM Not Find!!!", "/x/Data.stm"); },
+         Texts::VoiceMissing + "\n/x/Data.stm"},
     };
     for (const Case& c : cases) {
         try {
@@ -141,7 +144,36 @@ TEST(StartFailure, IsToldInFarsiThroughTheTalkingDialog) {
             EXPECT_EQ(shown, Spoken::OnScreen(c.message)); // the Persian forms on screen
             EXPECT_TRUE(spoken.contains(Texts::ErrorCaption + " " + c.message.section('\n', 0, 0)))
                 << spoken.toStdString();
+            // the file in Latin letters, which the English voice still reads
+            EXPECT_TRUE(spoken.contains(c.message.section('\n', 1))) << spoken.toStdString();
         }
+    }
+}
+
+// Settings at the ends of the integer range start the organizer and let it
+// speak as usual (the sanitizers of the test build end it on any overflow).
+TEST_F(OrganizerProcess, ExtremeNumericSettingsAreHeldToTheirRange) {
+    const char* const keys[] = {"JoinSound",  "JoinKasreSound", "TimerJoinSound",
+                                "KasreSleep", "FarSpeechSpeed", "EngSpeechSpeed"};
+    for (const char* value : {"-2147483648", "2147483647", "0"}) {
+        SCOPED_TRACE(value);
+        std::string settings = "[Speech]\n";
+        for (const char* key : keys)
+            settings += std::string(key) + "=" + value + "\n";
+        settings += std::string("[QorJaws]\nFarsiAnalizeTimeout=") + value + "\n";
+        std::ofstream(home_.Path() + "Zozevar.ini") << settings;
+        QProcess organizer;
+        Start(organizer);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return InstanceHoldsTitle("Sevra 5 Organizer          "); }, kStartTimeoutMs))
+            << organizer.readAllStandardError().toStdString();
+        QTest::qWait(kSpeakingMs);
+        ASSERT_EQ(organizer.state(), QProcess::Running)
+            << organizer.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(organizer.processId()), SIGTERM);
+        ASSERT_TRUE(organizer.waitForFinished(kStartTimeoutMs));
+        EXPECT_EQ(organizer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(organizer.exitCode(), 0) << organizer.readAllStandardError().toStdString();
     }
 }
 

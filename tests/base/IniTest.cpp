@@ -49,6 +49,20 @@ TEST_F(IniFile, IntegersFallBackToTheirDefault) {
     EXPECT_EQ(ReadIniInteger(path, "S", "missing", 5), 5);
 }
 
+TEST_F(IniFile, SettingsAreHeldToTheirRange) {
+    const std::string path = Write("[S]\nin=7\nlow=-2147483648\nhigh=2147483647\n"
+                                   "huge=-99999999999999999999999\nword=fast\nedge=-10\n");
+    const struct {
+        const char* key;
+        int expected;
+    } cases[] = {
+        {"in", 7},   {"low", -10},  {"high", 20},   {"huge", -10},
+        {"word", 3}, {"edge", -10}, {"missing", 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadIniSetting(path, {"S", c.key, 3, -10, 20}), c.expected) << c.key;
+}
+
 TEST_F(IniFile, ASectionListsItsKeysInFileOrder) {
     const std::string path = Write("[XPSpeech]\n65=a\n66=b\n[Other]\nx=y\n");
     const auto entries = ReadIniSection(path, "xpspeech");

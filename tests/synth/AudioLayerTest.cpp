@@ -4,12 +4,14 @@
 #include "AudioLayer.h"
 
 #include "EventLoop.h"
+#include "OggHeader.h"
 #include "OutputDevice.h"
 #include "TempHome.h"
 #include "WaveUtils.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -68,6 +70,76 @@ TEST_F(AudioLayerTest, BadImagesAndFilesFailToOpen) {
     EXPECT_FALSE(audio::ChannelPlay(0, false));
     EXPECT_EQ(audio::ChannelGetPosition(12345), -1);
     EXPECT_EQ(audio::ChannelIsActive(0), audio::ChannelState::Stopped);
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// An Ogg Vorbis sound as libsndfile writes it: a first page of 58 bytes with
+// the identification header, then the comment and setup headers, then sound.
+std::string OggVorbis(const std::string& path) {
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    const Samples tone = Tone(4000);
+    sf_writef_short(file, tone.data(), static_cast<sf_count_t>(tone.size()));
+    sf_close(file);
+    return ReadBytes(path);
+}
+
+// A damaged Ogg Vorbis sound is refused before the decoder sees it, which
+// would otherwise leak the state it allocated (LeakSanitizer checks at exit).
+TEST_F(AudioLayerTest, DamagedOggVorbisSoundsAreRefusedWithoutALeak) {
+    TempHome home;
+    const std::string path = home.Path() + "sound.ogg";
+    const std::string whole = OggVorbis(path);
+    ASSERT_GT(whole.size(), 200u);
+    std::string wrongSetup = whole;
+    wrongSetup[120] = static_cast<char>(wrongSetup[120] ^ 0x5A);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"only the identification page", whole.substr(0, 58)},
+        {"cut in the comment header", whole.substr(0, 90)},
+        {"cut in the setup header", whole.substr(0, 200)},
+        {"a damaged page", wrongSetup},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(audio::StreamCreateMemory(c.bytes.data(), c.bytes.size(), audio::kDecode), 0u);
+        WriteBytes(path, c.bytes);
+        EXPECT_EQ(audio::StreamCreateFile(path, audio::kDecode), 0u);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        audio::OggCheck check;
+    } checks[] = {
+        {"a whole Ogg Vorbis sound", whole, audio::OggCheck::Complete},
+        {"a cut first page", whole.substr(0, 40), audio::OggCheck::Damaged},
+        {"only the identification page", whole.substr(0, 58), audio::OggCheck::Damaged},
+        {"a WAV image", MakeWave(1, kRate, 16, SamplesToBytes(Tone(10))), audio::OggCheck::NotOgg},
+    };
+    for (const auto& c : checks)
+        EXPECT_EQ(audio::CheckOggImage(c.bytes.data(), c.bytes.size()), c.check) << c.what;
+    WriteBytes(path, whole);
+    for (const audio::AudioHandle stream :
+         {audio::StreamCreateMemory(whole.data(), whole.size(), audio::kDecode),
+          audio::StreamCreateFile(path, audio::kDecode)}) {
+        ASSERT_NE(stream, 0u);
+        char buffer[4096];
+        EXPECT_GT(audio::ChannelGetData(stream, buffer, sizeof buffer), 0);
+        audio::StreamFree(stream);
+    }
 }
 
 TEST_F(AudioLayerTest, DecodeStreamReadsExactSamplesInBytes) {

@@ -145,26 +145,47 @@ TEST_F(UserSoundStreamTest, ChoosesTheFolderFromTheSettings) {
     struct Case {
         const char* what;
         std::string settings;
-        bool filesInDataBase;
+        std::string filesIn;
         std::string folder;
     } cases[] = {
-        {"an existing UserSoundPath", "UserSoundPath=" + own.substr(0, own.size() - 1), false, own},
-        {"a missing UserSoundPath", "UserSoundPath=" + home.Path() + "gone", false, dataBase},
-        {"both files in DataBase", "Data=" + voice + "Data.stm", true, dataBase},
-        {"the folder of the data file", "Data=" + voice + "Data.stm", false, voice},
-        {"backslashes", "Data=" + voice.substr(0, voice.size() - 1) + "\\Data.stm", false, voice},
-        {"a data file in a missing folder", "Data=" + home.Path() + "gone/Data.stm", false,
-         dataBase},
+        {"an existing UserSoundPath", "UserSoundPath=" + own.substr(0, own.size() - 1), "", own},
+        {"a missing UserSoundPath", "UserSoundPath=" + home.Path() + "gone", "", dataBase},
+        {"both files in DataBase", "Data=" + voice + "Data.stm", dataBase, dataBase},
+        {"recordings beside the voice", "Data=" + voice + "Data.stm", voice, voice},
+        {"backslashes", "Data=" + voice.substr(0, voice.size() - 1) + "\\Data.stm", voice, voice},
+        {"none beside the voice", "Data=" + voice + "Data.stm", "", dataBase},
+        {"a data file in a missing folder", "Data=" + home.Path() + "gone/Data.stm", "", dataBase},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(home.Path() + "Zozevar.ini", "[Speech]\n" + c.settings + "\n");
-        std::filesystem::remove(dataBase + "UserDataWord.Stm");
-        std::filesystem::remove(dataBase + "UserDataSound.Stm");
-        if (c.filesInDataBase)
-            UserRecordings().Write(dataBase);
+        for (const std::string& folder : {dataBase, voice}) {
+            std::filesystem::remove(folder + "UserDataWord.Stm");
+            std::filesystem::remove(folder + "UserDataSound.Stm");
+        }
+        if (!c.filesIn.empty())
+            UserRecordings().Write(c.filesIn);
         EXPECT_EQ(ChooseUserSoundFolder(), c.folder);
     }
+}
+
+// The folder of the installed voice is read-only data: the user's files go
+// into the instance folder and nothing is added beside the voice.
+TEST_F(UserSoundStreamTest, NothingIsWrittenBesideTheInstalledVoice) {
+    const std::string dataBase = Folder("DataBase");
+    const std::string voice = Folder("share");
+    WriteFile(voice + "Data.stm", "voice");
+    std::filesystem::permissions(voice, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::owner_exec);
+    WriteFile(home.Path() + "Zozevar.ini", "[Speech]\nData=" + voice + "Data.stm\n");
+    TUserSoundStream sounds(ChooseUserSoundFolder());
+    std::filesystem::permissions(voice, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(sounds.Enabled());
+    EXPECT_EQ(sounds.Folder(), dataBase);
+    EXPECT_TRUE(std::filesystem::exists(dataBase + "UserDataWord.Stm"));
+    const auto entries = std::distance(std::filesystem::directory_iterator(voice),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1) << "only Data.stm beside the voice";
 }
 
 TEST_F(UserSoundStreamTest, UserRecordingsComeBeforeTheVoice) {

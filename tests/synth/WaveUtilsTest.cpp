@@ -4,6 +4,7 @@
 
 #include "BassStream.h"
 #include "TempHome.h"
+#include "WaveFileWriter.h"
 
 #include <cstdio>
 #include <fstream>
@@ -72,6 +73,29 @@ TEST(WaveImage, HeaderRoundTripsEveryField) {
     EXPECT_EQ(back.DataSize, 400u);
     TWaveHeader ignored;
     EXPECT_FALSE(ReadWaveHeader(bytes.substr(0, 43), ignored));
+}
+
+// A file written a period at a time is the image of all its samples at once.
+TEST(WaveFileWriter, WritesTheImageOfEverySampleAppended) {
+    TempHome home;
+    const std::string path = home.Path() + "out.wav";
+    std::vector<std::int16_t> all;
+    {
+        TWaveFileWriter file(path);
+        ASSERT_TRUE(file.IsOpen());
+        for (int period = 0; period < 5; ++period) {
+            std::vector<std::int16_t> samples(static_cast<std::size_t>(64 + period));
+            std::iota(samples.begin(), samples.end(), static_cast<std::int16_t>(-300 * period));
+            file.Append(samples);
+            all.insert(all.end(), samples.begin(), samples.end());
+        }
+        EXPECT_EQ(file.DataBytes(), 2 * all.size());
+        EXPECT_TRUE(file.Finish(2, 22050));
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(written, MakeWave(2, 22050, 16, SamplesToBytes(all)));
+    EXPECT_FALSE(TWaveFileWriter(home.Path() + "missing/out.wav").IsOpen());
 }
 
 TEST(IsQuietSample, BoundsAreInclusive) {

@@ -7,26 +7,33 @@
 #include "Ini.h"
 #include "ReadString.h"
 #include "SystemUtils.h"
-#include "WaveUtils.h"
+#include "WaveFileWriter.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <iostream>
 #include <mutex>
+#include <sstream>
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kDrainMs = 200;         // the last samples still in the device's buffer
-constexpr int kWavStepMs = 10;        // virtual time advanced per step when writing a file
-constexpr int kWavLimitMs = 3600000;  // an hour of speech at most
-constexpr int kDefaultFarsiSpeed = 2; // as the speech manager's "FarSpeechSpeed"
+constexpr int kDrainMs = 200;  // the last samples still in the device's buffer
+constexpr int kWavStepMs = 10; // virtual time advanced per step when writing a file
+constexpr int kDefaultRate = 44100;
+constexpr int kStereo = 2;
 constexpr float kPcm16Scale = 32767.0f;
+// The reader is given the text a part at a time, so that what it holds (runs,
+// queued pieces) stays small whatever the length of the text.
+constexpr std::size_t kPartBytes = 4096;
+// Longer texts report their progress on the error output, every tenth.
+constexpr std::size_t kProgressFromBytes = 64 * 1024;
+constexpr std::size_t kProgressSteps = 10;
 const char* const kWavOption = "--wav";
 
 bool FileExists(const std::string& path) {
@@ -34,14 +41,15 @@ bool FileExists(const std::string& path) {
 }
 
 // The recorded voice: the program folder's Zozevar.ini key Data, else the
+// installed voice that the program folder's Data link points to, else the
 // built Data.stm in SEVRA_DATA_DIR, beside the program (a build tree) or in
 // the installation's share folder.
 std::string FindDataFile() {
     const std::string configured =
-        ReadIniString(ProgramFolder() + "Zozevar.ini", "Speech", "Data", "");
+        AnsiToUtf8(ReadIniString(ProgramFolder() + "Zozevar.ini", "Speech", "Data", ""));
     if (FileExists(configured))
         return configured;
-    std::vector<std::string> candidates;
+    std::vector<std::string> candidates{FindPathIgnoringCase(ProgramFolder(), "Data/Data.stm")};
     if (const char* dir = std::getenv("SEVRA_DATA_DIR"))
         candidates.push_back(IncludeBackslash(dir) + "Data.stm");
     const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
@@ -53,17 +61,49 @@ std::string FindDataFile() {
     return {};
 }
 
-int SettingOr(const char* key, int fallback) {
-    return ReadIniInteger(ProgramFolder() + "Zozevar.ini", "Speech", key, fallback);
+int Setting(const TIntSetting& setting) {
+    return ReadIniSetting(ProgramFolder() + "Zozevar.ini", setting);
 }
 
-// The mixed reader with an owner that moves on after each run and notes the end.
+// The end of the part of text that starts at from: about kPartBytes, ending
+// after a blank or a line end so that no word is cut.
+std::size_t PartEnd(const AnsiString& text, std::size_t from) {
+    if (text.size() - from <= kPartBytes)
+        return text.size();
+    const std::size_t blank = text.find_first_of(" \t\r\n", from + kPartBytes);
+    return blank == AnsiString::npos ? text.size() : blank + 1;
+}
+
+// Reports every tenth of a long text done, on the error output.
+class Progress {
+public:
+    explicit Progress(std::size_t total) : total_(total) {}
+    void Done(std::size_t bytes) {
+        if (total_ < kProgressFromBytes)
+            return;
+        const std::size_t step = bytes * kProgressSteps / total_;
+        if (step == shown_)
+            return;
+        shown_ = step;
+        std::fprintf(stderr, "sevra-say: %zu%% of the text spoken\n", step * 100 / kProgressSteps);
+    }
+
+private:
+    std::size_t total_;
+    std::size_t shown_ = 0;
+};
+
+// The mixed reader with an owner that moves on after each run and notes the
+// end of each part of the text.
 struct Speaker {
-    explicit Speaker(const AnsiString& text) {
+    Speaker() {
         const std::string data = FindDataFile();
         if (data.empty())
             std::fprintf(stderr, "sevra-say: no Data.stm found: Farsi words stay silent\n");
         ReaderInit(data);
+        if (!data.empty() && !Reader()->Stream().IsOpen())
+            std::fprintf(stderr, "sevra-say: %s: Farsi words stay silent\n",
+                         Reader()->Stream().Error().c_str());
         reader = std::make_unique<TFarsiLatinTTS>(
             TFarsiLatinTTS::NewEciInstance(),
             [this](TFarsiLatinTTS* sender, bool last, const AnsiString&) {
@@ -71,17 +111,28 @@ struct Speaker {
                 done = done || last;
             },
             nullptr);
-        reader->SetFarsiSpeed(SettingOr("FarSpeechSpeed", kDefaultFarsiSpeed));
-        reader->SetLatinSpeed(SettingOr("EngSpeechSpeed", 0));
-        reader->Speak(text, false);
-        done = reader->Runs().empty();
+        reader->SetFarsiSpeed(Setting(kFarSpeechSpeedSetting));
+        reader->SetLatinSpeed(Setting(kEngSpeechSpeedSetting));
     }
     ~Speaker() {
         reader.reset();
         ReaderDone();
     }
+    // Speaks the text a part at a time, each handed over once the reader has
+    // finished the one before; wait() runs the loop until it has.
+    template <typename Wait> void SayAll(const AnsiString& text, Wait wait) {
+        Progress progress(text.size());
+        for (std::size_t from = 0; from < text.size();) {
+            const std::size_t end = PartEnd(text, from);
+            reader->Speak(text.substr(from, end - from), true);
+            done = reader->Runs().empty();
+            wait();
+            progress.Done(end);
+            from = end;
+        }
+    }
     std::unique_ptr<TFarsiLatinTTS> reader;
-    bool done = false;
+    bool done = true;
 };
 
 AnsiString JoinText(const std::vector<std::string>& words) {
@@ -94,51 +145,65 @@ AnsiString JoinText(const std::vector<std::string>& words) {
 int SpeakAloud(const AnsiString& text) {
     QtEventLoop loop;
     ScopedMainLoop scope(loop);
-    Speaker speaker(text);
-    bool leaving = false;
-    loop.StartTimer(kWavStepMs, [&] {
-        if (speaker.done && !leaving) {
-            leaving = true;
-            loop.CallLater(kDrainMs, [] { QCoreApplication::exit(kExitOk); });
-        }
+    Speaker speaker;
+    speaker.SayAll(text, [&] {
+        while (!speaker.done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     });
+    loop.CallLater(kDrainMs, [] { QCoreApplication::exit(kExitOk); });
     QCoreApplication::exec();
     audio::Free(); // finishes a WAV capture of SEVRA_AUDIO=wav:
     return kExitOk;
 }
 
 // Runs the reader on a virtual clock as fast as the engines produce sound,
-// and keeps what leaves the mixer.
+// and writes what leaves the mixer to the file as it comes. Only the virtual
+// clock moves the reader, so the same text and settings give the same bytes.
 int SpeakToFile(const std::string& path, const AnsiString& text) {
+    TWaveFileWriter file(path);
+    if (!file.IsOpen()) {
+        std::fprintf(stderr, "sevra-say: cannot write %s\n", path.c_str());
+        return kExitFailure;
+    }
     setenv("SEVRA_AUDIO", "null", 1);
     std::mutex mutex;
-    std::vector<std::int16_t> samples;
+    std::vector<std::int16_t> period;
     audio::SetOutputTap([&](const float* stereo, int frames) {
         std::lock_guard lock(mutex);
-        for (int i = 0; i < 2 * frames; ++i)
-            samples.push_back(static_cast<std::int16_t>(std::lround(stereo[i] * kPcm16Scale)));
+        period.resize(static_cast<std::size_t>(kStereo * frames));
+        for (std::size_t i = 0; i < period.size(); ++i)
+            period[i] = static_cast<std::int16_t>(std::lround(stereo[i] * kPcm16Scale));
+        file.Append(period);
     });
     {
         VirtualEventLoop loop;
         ScopedMainLoop scope(loop);
-        Speaker speaker(text);
-        for (int t = 0; t < kWavLimitMs && !speaker.done; t += kWavStepMs) {
-            eciSynchronize(speaker.reader->EciHandle());
-            loop.Advance(kWavStepMs);
-        }
+        Speaker speaker;
+        speaker.SayAll(text, [&] {
+            while (!speaker.done) {
+                eciSynchronize(speaker.reader->EciHandle());
+                loop.Advance(kWavStepMs);
+            }
+        });
         loop.Advance(kDrainMs);
         audio::Free();
     }
     audio::SetOutputTap(nullptr);
-    const int rate = audio::DeviceRate() > 0 ? audio::DeviceRate() : 44100;
-    std::ofstream out(path, std::ios::binary);
-    const std::string image = MakeWave(2, rate, 16, SamplesToBytes(samples));
-    out.write(image.data(), static_cast<std::streamsize>(image.size()));
-    if (!out) {
+    const int rate = audio::DeviceRate() > 0 ? audio::DeviceRate() : kDefaultRate;
+    if (!file.Finish(kStereo, rate)) {
         std::fprintf(stderr, "sevra-say: cannot write %s\n", path.c_str());
         return kExitFailure;
     }
     return kExitOk;
+}
+
+// The text of the arguments, or of the standard input when there are none.
+AnsiString TextOf(const std::vector<std::string>& words) {
+    if (!words.empty())
+        return JoinText(words);
+    std::ostringstream input;
+    input << std::cin.rdbuf();
+    return Utf8ToAnsi(input.str());
 }
 
 } // namespace
@@ -147,8 +212,10 @@ std::string TextCommandsHelp() {
     const std::vector<std::pair<const char*, const char*>> commands = {
         {"TEXT...", "speak the text (UTF-8): Farsi words from the recorded voice,"},
         {"", "Latin words through the English engine"},
-        {"--wav FILE TEXT...", "write the spoken text to the WAV file FILE instead of"},
-        {"", "playing it (16-bit stereo at the mixer's rate)"},
+        {"--wav FILE [TEXT...]", "write the spoken text (without TEXT: the standard input)"},
+        {"", "to the WAV file FILE as it is made, instead of playing"},
+        {"", "it (16-bit stereo at the mixer's rate); a long text"},
+        {"", "reports its progress on the error output"},
     };
     std::string help;
     char line[256];
@@ -157,21 +224,20 @@ std::string TextCommandsHelp() {
         help += line;
     }
     return help + "\nThe recorded voice is the file named by the key Data of section Speech in\n"
-                  "the program folder's Zozevar.ini, else Data.stm in SEVRA_DATA_DIR or the\n"
-                  "built data beside the program.\n";
+                  "the program folder's Zozevar.ini, else the one its Data link points to,\n"
+                  "else Data.stm in SEVRA_DATA_DIR or the built data beside the program.\n";
 }
 
 bool RunTextCommand(const std::vector<std::string>& args, int& exitCode) {
     if (args.empty())
         return false;
     if (args[0] == kWavOption) {
-        if (args.size() < 3) {
-            std::fprintf(stderr,
-                         "sevra-say: --wav needs a file and a text; see sevra-say --help\n");
+        if (args.size() < 2) {
+            std::fprintf(stderr, "sevra-say: --wav needs a file; see sevra-say --help\n");
             exitCode = kExitUsage;
             return true;
         }
-        exitCode = SpeakToFile(args[1], JoinText({args.begin() + 2, args.end()}));
+        exitCode = SpeakToFile(args[1], TextOf({args.begin() + 2, args.end()}));
         return true;
     }
     if (args[0].rfind("--", 0) == 0)
