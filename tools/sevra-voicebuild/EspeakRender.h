@@ -19,6 +19,17 @@ void Terminate();
 // The samples eSpeak makes for a UTF-8 text (phonemes between [[ and ]] allowed).
 std::vector<short> Speak(const std::string& textUtf8);
 
+// A phoneme eSpeak reported while speaking: its mnemonic and its first sample.
+struct PhonemeEvent {
+    std::string Name;
+    long Sample = 0;
+};
+// Starts eSpeak as Initialise does, with phoneme events reported.
+int InitialiseWithPhonemeEvents(const char* voice);
+// The samples of eSpeak phoneme mnemonics (without [[ ]]) and, after an
+// InitialiseWithPhonemeEvents, where each phoneme begins.
+std::vector<short> SpeakPhonemes(const std::string& mnemonics, std::vector<PhonemeEvent>& events);
+
 // The sound without its silent ends, resampled from rate to StoredRate.
 std::vector<float> TrimmedAndResampled(const std::vector<short>& samples, int rate);
 
