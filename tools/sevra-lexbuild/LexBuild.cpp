@@ -11,6 +11,7 @@
 #include "AnsiText.h"
 #include "BuildFiles.h"
 #include "Conjugation.h"
+#include "DiphoneLines.h"
 #include "EspeakRender.h"
 #include "Lexicon.h"
 #include "LexiconFormat.h"
@@ -325,7 +326,8 @@ private:
 // heja.tsv: "vowels", "consonants" and "codas" rows; every V, VC, VCC, CV,
 // CVC and CVCC that these allow is a syllable. V and CV syllables carry a
 // recorded sound; the longer ones are spoken as a CV piece and a consonant
-// piece by the recorded back ends, so they need none.
+// piece by the recorded back ends, so they need none. Every syllable carries
+// its diphone lines.
 std::vector<TLexiconEntry> SyllableEntries(const std::string& sources) {
     const TTable table = ReadTable(sources, "heja.tsv", 2);
     std::map<std::string, std::vector<std::string>> sets;
@@ -348,6 +350,9 @@ std::vector<TLexiconEntry> SyllableEntries(const std::string& sources) {
                 syllable.Syllable = onset + vowel + coda;
                 const std::string mnemonics = EspeakMnemonics(syllable.Syllable);
                 syllable.EciForm = "ECI:" + mnemonics + ";";
+                if (!FillDiphoneLines(syllable))
+                    throw TSourceError{"heja.tsv: the diphone voice cannot say " +
+                                       syllable.Syllable};
                 entries.push_back(EntryOf(syllable.Syllable, syllable, {},
                                           coda.empty() ? voice.Sound(mnemonics) : std::string()));
             }
