@@ -1,7 +1,7 @@
 // Any bytes as .pho text: the reader skips what it cannot read, and the
 // synthesiser speaks what it read over a small inventory without reading or
 // writing out of bounds. Texts asking for long sound are cut short so that a
-// run stays quick. Inputs starting with "SVDIPHO1" go to the inventory reader.
+// run stays quick. Inputs starting with "SVDIPHO" go to the inventory reader.
 
 #include "DiphoneInventory.h"
 #include "PhoText.h"
@@ -16,7 +16,7 @@
 namespace {
 
 constexpr double kMaxFuzzMs = 5000;
-constexpr std::string_view kInventoryMagic = "SVDIPHO1";
+constexpr std::string_view kInventoryMagic = "SVDIPHO";
 
 } // namespace
 

@@ -8,7 +8,7 @@ namespace diphone {
 
 namespace {
 
-constexpr std::string_view kMagic = "SVDIPHO1";
+constexpr std::string_view kMagic = "SVDIPHO2";
 constexpr std::uint32_t kVoicedBit = 0x80000000u;
 constexpr std::uint32_t kMaxNaturalPitch = 1000;
 constexpr std::size_t kMaxNameBytes = 8;
@@ -82,7 +82,9 @@ bool ReadDiphone(Reader& reader, DiphoneInventory& inventory, std::string& error
     const std::string first = reader.Name();
     const std::string second = reader.Name();
     const std::uint32_t samples = reader.U32();
+    const std::uint32_t begin = reader.U32();
     const std::uint32_t boundary = reader.U32();
+    const std::uint32_t end = reader.U32();
     const std::uint32_t marks = reader.U32();
     if (!reader.Ok() || first.empty() || second.empty() || first.size() > kMaxNameBytes ||
         second.size() > kMaxNameBytes) {
@@ -92,12 +94,14 @@ bool ReadDiphone(Reader& reader, DiphoneInventory& inventory, std::string& error
     // Checked against what is left before anything is allocated.
     if (static_cast<std::uint64_t>(marks) * 4 + static_cast<std::uint64_t>(samples) * 2 >
             reader.Left() ||
-        boundary > samples) {
+        begin > boundary || boundary > end || end > samples) {
         error = "the diphone " + first + "-" + second + " is cut short or damaged";
         return false;
     }
     Diphone diphone;
+    diphone.Begin = begin;
     diphone.Boundary = boundary;
+    diphone.End = end;
     diphone.Marks.resize(marks);
     for (PitchMark& mark : diphone.Marks) {
         const std::uint32_t value = reader.U32();
@@ -137,7 +141,9 @@ std::string WriteInventory(const DiphoneInventory& inventory) {
         PutName(out, key.first);
         PutName(out, key.second);
         PutU32(out, static_cast<std::uint32_t>(diphone.Samples.size()));
+        PutU32(out, diphone.Begin);
         PutU32(out, diphone.Boundary);
+        PutU32(out, diphone.End);
         PutU32(out, static_cast<std::uint32_t>(diphone.Marks.size()));
         for (const PitchMark& mark : diphone.Marks)
             PutU32(out, mark.Position | (mark.Voiced ? kVoicedBit : 0));

@@ -1,21 +1,24 @@
 #pragma once
 // The diphone inventory: one recorded stretch of speech per pair of phonemes,
-// running from the middle of the first phoneme to the middle of the second,
-// with the sample where the second begins and the pitch marks of the stretch
-// (one per glottal pulse where voiced, evenly spaced where not).
+// running from the middle of the first phoneme (Begin) to the middle of the
+// second (End), with the sample where the second begins (Boundary) and the
+// pitch marks of the stretch (one per glottal pulse where voiced, evenly
+// spaced where not). A margin of the recording is kept on either side, so that
+// the grains taken near Begin and End have their whole windows.
 //
 // File layout (little-endian), written by the inventory builder:
-//   "SVDIPHO1"             8 bytes
+//   "SVDIPHO2"             8 bytes
 //   u32 rate               samples a second
 //   u32 naturalPitch       Hz: the voice's own pitch, used where a text gives none
 //   u32 count              number of diphones
 //   per diphone:
 //     u8 n, n bytes        first phoneme's name
 //     u8 n, n bytes        second phoneme's name
-//     u32 samples, u32 boundary, u32 marks
+//     u32 samples, u32 begin, u32 boundary, u32 end, u32 marks
 //     marks x u32          position; the top bit set when voiced
 //     samples x i16
-// Positions must lie inside the stretch, marks in increasing order.
+// Positions must lie inside the samples, begin <= boundary <= end, marks in
+// increasing order.
 
 #include <cstdint>
 #include <map>
@@ -32,7 +35,9 @@ struct PitchMark {
 
 struct Diphone {
     std::vector<std::int16_t> Samples;
+    std::uint32_t Begin = 0;    // the middle of the first phoneme
     std::uint32_t Boundary = 0; // first sample of the second phoneme
+    std::uint32_t End = 0;      // the middle of the second phoneme
     std::vector<PitchMark> Marks;
 };
 

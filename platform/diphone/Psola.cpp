@@ -83,11 +83,11 @@ void PsolaSynthesiser::Plan(const PhoText& text, const SynthSettings& settings) 
             const Diphone* right = Lookup(item.Name, after);
             if (right == nullptr && after != kSilence)
                 right = Lookup(item.Name, kSilence);
-            phoneme.Left = {left, left ? left->Boundary : 0,
-                            left ? static_cast<std::int64_t>(left->Samples.size()) : 0};
-            phoneme.Right = {right, 0, right ? right->Boundary : 0};
+            phoneme.Left = {left, left ? left->Boundary : 0, left ? left->End : 0};
+            phoneme.Right = {right, right ? right->Begin : 0, right ? right->Boundary : 0};
             const std::int64_t leftLength = phoneme.Left.SourceEnd - phoneme.Left.SourceBegin;
-            const std::int64_t both = leftLength + phoneme.Right.SourceEnd;
+            const std::int64_t both =
+                leftLength + phoneme.Right.SourceEnd - phoneme.Right.SourceBegin;
             const std::int64_t split =
                 both > 0 ? phoneme.Start + (phoneme.End - phoneme.Start) * leftLength / both
                          : phoneme.End;

@@ -90,9 +90,11 @@ TEST(DiphoneInventoryTest, DamagedImagesAreRefusedWithAReason) {
     const std::string good = diphone::WriteInventory(synthetic::Inventory());
     std::string badMark = good;
     // The first diphone's second mark (after the 8+12 header bytes, two
-    // one-letter names and three counts) set before the first one.
-    const std::size_t firstMarks = 8 + 12 + 4 + 12;
+    // one-letter names and five counts) set before the first one.
+    const std::size_t firstMarks = 8 + 12 + 4 + 20;
     badMark.replace(firstMarks + 4, 4, std::string(4, '\0'));
+    std::string badRange = good;
+    badRange[8 + 12 + 4 + 4 + 1] = '\x7F'; // the first diphone's begin after its boundary
     std::string badRate = good;
     badRate[8] = badRate[9] = badRate[10] = badRate[11] = '\0';
     const std::string cases[] = {

@@ -52,6 +52,7 @@ inline diphone::DiphoneInventory Inventory() {
             diphone::Diphone diphone;
             diphone.Samples.assign(2 * kHalf, 0);
             diphone.Boundary = kHalf;
+            diphone.End = 2 * kHalf;
             AddHalf(first, 0, diphone);
             AddHalf(second, kHalf, diphone);
             inventory.Diphones[{first, second}] = diphone;

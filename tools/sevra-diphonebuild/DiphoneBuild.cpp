@@ -27,6 +27,7 @@ using diphone::DiphoneInventory;
 
 constexpr int kSpeakingRate = 140;           // eSpeak words a minute: slower gives steadier halves
 constexpr double kSilenceHalfSeconds = 0.03; // the silent half of a diphone with silence
+constexpr double kMarginSeconds = 0.025;     // recording kept beyond each end: a long period
 constexpr double kTargetVowelRms = 2000;     // of 32767: leaves room for the player's volume 3
 constexpr double kMaxGain = 4;
 constexpr double kMaxSample = 32767;
@@ -95,7 +96,7 @@ double Rms(const std::vector<float>& samples, std::size_t from, std::size_t to) 
 
 struct Recorded {
     std::vector<float> Samples;
-    std::size_t Boundary = 0;
+    std::size_t Begin = 0, Boundary = 0, End = 0;
     std::vector<diphone::PitchMark> Marks;
 };
 
@@ -132,15 +133,19 @@ public:
             static_cast<int>(std::lround(pitchCount_ ? pitchSum_ / pitchCount_ : 120));
         const double scale = kTargetVowelRms / VowelLevel(levels);
         for (auto& [key, recorded] : recorded_) {
-            const double left = Gain(levels, key.first, recorded, 0, recorded.Boundary);
+            const double left =
+                Gain(levels, key.first, recorded, recorded.Begin, recorded.Boundary);
             const double right =
-                Gain(levels, key.second, recorded, recorded.Boundary, recorded.Samples.size());
+                Gain(levels, key.second, recorded, recorded.Boundary, recorded.End);
             Diphone diphone;
+            diphone.Begin = static_cast<std::uint32_t>(recorded.Begin);
             diphone.Boundary = static_cast<std::uint32_t>(recorded.Boundary);
+            diphone.End = static_cast<std::uint32_t>(recorded.End);
             diphone.Marks = std::move(recorded.Marks);
-            const double size = static_cast<double>(recorded.Samples.size());
+            const double from = static_cast<double>(recorded.Begin);
+            const double length = static_cast<double>(recorded.End - recorded.Begin);
             for (std::size_t k = 0; k < recorded.Samples.size(); ++k) {
-                const double share = static_cast<double>(k) / size;
+                const double share = std::clamp((static_cast<double>(k) - from) / length, 0.0, 1.0);
                 const double gain = scale * (left + share * (right - left));
                 diphone.Samples.push_back(static_cast<std::int16_t>(
                     std::lround(std::clamp(recorded.Samples[k] * gain, -kMaxSample, kMaxSample))));
@@ -177,15 +182,17 @@ private:
         const auto half = static_cast<std::size_t>(kSilenceHalfSeconds * rate_);
         diphone.Samples.assign(2 * half, 0.0f);
         diphone.Boundary = half;
+        diphone.End = 2 * half;
         const std::vector<std::int16_t> silent(2 * half, 0);
         diphone.Marks = diphonebuild::FindPitchMarks(silent, 0, silent.size(), rate_).Marks;
     }
 
-    // The cut stretch; parts beyond the rendering (silence before a word
-    // that starts at once) are silent.
+    // The cut stretch with its margins; parts beyond the rendering (silence
+    // before a word that starts at once) are silent.
     void Take(const std::vector<short>& rendered, const Cut& cut, Recorded& diphone) {
+        const long margin = std::lround(kMarginSeconds * rate_);
         std::vector<std::int16_t> stretch;
-        for (long k = cut.From; k < cut.To; ++k)
+        for (long k = cut.From - margin; k < cut.To + margin; ++k)
             stretch.push_back(k >= 0 && k < static_cast<long>(rendered.size()) ? rendered[k] : 0);
         const diphonebuild::PitchAnalysis analysis =
             diphonebuild::FindPitchMarks(stretch, 0, stretch.size(), rate_);
@@ -194,7 +201,9 @@ private:
             ++pitchCount_;
         }
         diphone.Samples.assign(stretch.begin(), stretch.end());
-        diphone.Boundary = static_cast<std::size_t>(cut.Boundary - cut.From);
+        diphone.Begin = static_cast<std::size_t>(margin);
+        diphone.Boundary = static_cast<std::size_t>(cut.Boundary - cut.From + margin);
+        diphone.End = static_cast<std::size_t>(cut.To - cut.From + margin);
         diphone.Marks = analysis.Marks;
     }
 
@@ -203,10 +212,10 @@ private:
         std::map<std::string, std::pair<double, int>> sums;
         for (const auto& [key, recorded] : recorded_) {
             auto& first = sums[key.first];
-            first.first += Rms(recorded.Samples, 0, recorded.Boundary);
+            first.first += Rms(recorded.Samples, recorded.Begin, recorded.Boundary);
             ++first.second;
             auto& second = sums[key.second];
-            second.first += Rms(recorded.Samples, recorded.Boundary, recorded.Samples.size());
+            second.first += Rms(recorded.Samples, recorded.Boundary, recorded.End);
             ++second.second;
         }
         std::map<std::string, double> levels;
