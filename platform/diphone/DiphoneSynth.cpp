@@ -5,6 +5,7 @@
 #include "EventLoop.h"
 #include "PhoText.h"
 #include "Psola.h"
+#include "WaveFileWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <sndfile.h>
 #include <thread>
 #include <vector>
 
@@ -27,31 +27,6 @@ constexpr int kBytesPerSample = 2;      // 16-bit mono
 constexpr std::int64_t kDueAtOnce = -1; // a tag of a file: reported as synthesis passes it
 constexpr float kFullScale = 32767.0f;
 
-// A WAV file being written; closed (its header complete) when released.
-class WaveFile {
-public:
-    WaveFile(const std::string& path, int rate) {
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-    }
-    ~WaveFile() {
-        if (file_ != nullptr)
-            sf_close(file_);
-    }
-    WaveFile(const WaveFile&) = delete;
-    WaveFile& operator=(const WaveFile&) = delete;
-    bool IsOpen() const { return file_ != nullptr; }
-    void Write(const std::vector<short>& samples) {
-        sf_write_short(file_, samples.data(), static_cast<sf_count_t>(samples.size()));
-    }
-
-private:
-    SNDFILE* file_ = nullptr;
-};
-
 struct Tag {
     std::int64_t BytePos = kDueAtOnce;
     std::string Text;
@@ -61,7 +36,7 @@ struct Tag {
 struct Job {
     std::string Text;
     std::uint32_t Flags = 0;
-    std::shared_ptr<WaveFile> File;
+    std::shared_ptr<audio::WaveFileWriter> File;
     MbrCallback Callback = nullptr;
     SynthSettings Settings;
     int OutputRate = 0;
@@ -129,7 +104,7 @@ public:
                 &EventLoop::Main()};
         const bool toFile = (flags & MBR_OUT_WAVE) != 0 && outFile != nullptr && *outFile != '\0';
         if (toFile) {
-            job.File = std::make_shared<WaveFile>(outFile, job.OutputRate);
+            job.File = std::make_shared<audio::WaveFileWriter>(outFile, job.OutputRate, 1);
             if (!job.File->IsOpen()) {
                 lastError_ = std::string("cannot write ") + outFile;
                 return MBR_ERROR;
@@ -230,7 +205,8 @@ private:
                 return;
             produced += static_cast<std::int64_t>(chunk.size());
             if (job.File) {
-                job.File->Write(ToShorts(chunk));
+                const std::vector<short> samples = ToShorts(chunk);
+                job.File->Write(samples.data(), static_cast<long>(samples.size()));
                 if (reportTags)
                     fileTagsDone = QueueTagsPassed(job, synth.Tags(), fileTagsDone, produced);
             } else if (!chunk.empty()) {
