@@ -4,6 +4,7 @@
 // marks on sounds of known pitch.
 
 #include "DiphoneInventory.h"
+#include "EspeakRender.h"
 #include "Lexicon.h"
 #include "PhoText.h"
 #include "PitchMarks.h"
@@ -64,6 +65,29 @@ TEST_F(BuiltVoice, EverySyllableShapeIsSpokenWholeAndAsLongAsItsLinesSay) {
         loudness += s * s;
     EXPECT_NEAR(1000.0 * static_cast<double>(out.size()) / Voice.Rate, expectedMs, 0.1);
     EXPECT_GT(std::sqrt(loudness / static_cast<double>(out.size())), 0.01) << "the voice is silent";
+}
+
+// The builders' renderer says phoneme mnemonics as the phonemes asked for,
+// in text and alone, and reports where each starts.
+TEST(EspeakRenderTest, PhonemesInBracketsAreSpokenAsPhonemes) {
+    ASSERT_GT(EspeakRender::InitialiseWithPhonemeEvents("fa"), 0);
+    std::vector<EspeakRender::PhonemeEvent> events;
+    const std::vector<short> phonemes = EspeakRender::SpeakPhonemes("t-A-b-e", events);
+    const std::vector<short> inText = EspeakRender::Speak("[[t-A-b-e]]");
+    EspeakRender::Terminate();
+    std::vector<std::string> names;
+    long previous = -1;
+    for (const auto& event : events)
+        if (!event.Name.starts_with("_")) {
+            names.push_back(event.Name);
+            EXPECT_GT(event.Sample, previous);
+            previous = event.Sample;
+        }
+    EXPECT_EQ(names, (std::vector<std::string>{"t", "A", "b", "e"}));
+    // The same phonemes, give or take eSpeak's last few samples (read as
+    // English words they would last twice as long).
+    EXPECT_NEAR(static_cast<double>(inText.size()), static_cast<double>(phonemes.size()),
+                0.05 * static_cast<double>(phonemes.size()));
 }
 
 TEST(PitchMarksTest, PulsesAreMarkedWhereVoicedAndEvenSpacingElsewhere) {

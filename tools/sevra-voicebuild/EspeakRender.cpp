@@ -67,12 +67,12 @@ void Terminate() {
 }
 
 std::vector<short> Speak(const std::string& textUtf8) {
-    return Synthesise(textUtf8, 0);
+    return Synthesise(textUtf8, espeakPHONEMES);
 }
 
 std::vector<short> SpeakPhonemes(const std::string& mnemonics, std::vector<PhonemeEvent>& events) {
     CurrentEvents = &events;
-    std::vector<short> samples = Synthesise("[[" + mnemonics + "]]", espeakPHONEMES);
+    std::vector<short> samples = Speak("[[" + mnemonics + "]]");
     CurrentEvents = nullptr;
     return samples;
 }

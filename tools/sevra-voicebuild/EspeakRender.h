@@ -16,7 +16,9 @@ constexpr int StoredRate = 16000;
 int Initialise(const char* voice);
 void Terminate();
 
-// The samples eSpeak makes for a UTF-8 text (phonemes between [[ and ]] allowed).
+// The samples eSpeak makes for a UTF-8 text; phoneme mnemonics between [[
+// and ]] are spoken as phonemes (without eSpeak's flag for them they would
+// be read as English words).
 std::vector<short> Speak(const std::string& textUtf8);
 
 // A phoneme eSpeak reported while speaking: its mnemonic and its first sample.
