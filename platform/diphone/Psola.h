@@ -91,7 +91,6 @@ private:
     double volume_ = 1;
     std::vector<Planned> plan_;
     std::vector<PitchAt> pitch_;
-    std::size_t pitchIndex_ = 0;
     std::vector<PhonemeSpan> spans_;
     std::vector<TagPosition> tags_;
     std::int64_t total_ = 0;
