@@ -112,6 +112,9 @@ public:
         } else if ((flags & MBR_OUT_DEVICE) == 0) {
             lastError_ = "neither a file nor the sound card was asked for";
             return MBR_ERROR;
+        } else {
+            // Opened here, on the loop's thread, where the device keeps its clock.
+            audio::Init(audio::kDefaultDevice, job.OutputRate); // "already open" is fine
         }
         ++inFlight_;
         queue_.push_back(std::move(job));
@@ -228,7 +231,9 @@ private:
             const std::size_t bytes = samples.size() * kBytesPerSample;
             if (audio::PushData(stream_, samples.data(), bytes))
                 pushedBytes_ += static_cast<std::int64_t>(bytes);
-            if (started)
+            // A stream that ran dry before this piece came is started again:
+            // the null device sleeps while nothing plays.
+            if (started || audio::ChannelIsActive(stream_) == audio::ChannelState::Stalled)
                 audio::ChannelPlay(stream_, false);
         }
         if (started)
@@ -242,7 +247,6 @@ private:
             return false;
         if (stream_ != 0)
             audio::StreamFree(stream_);
-        audio::Init(audio::kDefaultDevice, rate); // shared device: "already open" is fine
         stream_ = audio::StreamCreatePush(rate, 1, 0);
         streamRate_ = rate;
         pushedBytes_ = 0;
