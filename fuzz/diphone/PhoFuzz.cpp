@@ -1,6 +1,6 @@
 // Any bytes as .pho text: the reader skips what it cannot read, and the
 // synthesiser speaks what it read over a small inventory without reading or
-// writing out of bounds. Texts asking for long sound are cut short so that a
+// writing out of bounds. Texts asking for long sound are cut to a second so that a
 // run stays quick. Inputs starting with "SVDIPHO" go to the inventory reader.
 
 #include "DiphoneInventory.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kMaxFuzzMs = 5000;
+constexpr double kMaxFuzzMs = 1000;
 constexpr std::string_view kInventoryMagic = "SVDIPHO";
 
 } // namespace
