@@ -13,7 +13,6 @@ AnsiString VoiceAnnotation;
 
 namespace {
 
-constexpr char kBackQuote = '`';
 constexpr char kLatinMark = '\x01';
 constexpr std::string_view kVoiceAnnotation = "`v";
 constexpr std::string_view kSpeedAnnotation = "`vs";
@@ -125,7 +124,11 @@ void InsertAtAnnotationPoint(AnsiString& text, std::string_view annotation) {
 }
 
 AnsiString SpeedAnnotation(int speed) {
-    return " " + AnsiString(kSpeedAnnotation) + std::to_string(speed) + " ";
+    AnsiString annotation = " ";
+    annotation += kSpeedAnnotation;
+    annotation += std::to_string(speed);
+    annotation += ' ';
+    return annotation;
 }
 
 AnsiString VoiceAnnotationOf(int voice, int speed) {

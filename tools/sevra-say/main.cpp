@@ -5,6 +5,7 @@
 #include "Analyse.h"
 #include "BassPlay.h"
 #include "EventLoop.h"
+#include "Labels.h"
 #include "PhoFile.h"
 #include "Phonemes.h"
 #include "SayText.h"
@@ -66,6 +67,7 @@ void PrintHelp(const std::vector<Option>& options) {
     std::printf("%s", TextCommandsHelp().c_str()); // the text commands (SayText.cpp)
     std::printf("%s", PhonemesHelp().c_str());     // Phonemes.cpp
     std::printf("%s", AnalyseHelp().c_str());      // Analyse.cpp
+    std::printf("%s", LabelsHelp().c_str());       // Labels.cpp
     std::printf("\nThe sound goes to the device chosen by SEVRA_AUDIO: auto (the sound card,\n"
                 "or silence when none opens), null (silence in real time) or wav:PATH\n"
                 "(also written to the WAV file PATH).\n");
@@ -98,6 +100,8 @@ int main(int argc, char* argv[]) {
         return analyseExit;
     if (int phonemesExit = kExitOk; RunPhonemesCommand(args, phonemesExit)) // Phonemes.cpp
         return phonemesExit;
+    if (int labelsExit = kExitOk; RunLabelsCommand(args, labelsExit)) // Labels.cpp
+        return labelsExit;
     const Option* chosen = nullptr;
     for (const Option& option : options)
         if (args[0] == option.name && option.action)
