@@ -231,9 +231,7 @@ private:
             const std::size_t bytes = samples.size() * kBytesPerSample;
             if (audio::PushData(stream_, samples.data(), bytes))
                 pushedBytes_ += static_cast<std::int64_t>(bytes);
-            // A stream that ran dry before this piece came is started again:
-            // the null device sleeps while nothing plays.
-            if (started || audio::ChannelIsActive(stream_) == audio::ChannelState::Stalled)
+            if (started)
                 audio::ChannelPlay(stream_, false);
         }
         if (started)
