@@ -30,8 +30,6 @@ constexpr std::int64_t RecordsPerRead = 4096;
 constexpr int ExactMatchReach = 10;
 // The number of neighbours SyllableExists looks at on each side for a byte-exact key.
 constexpr int SyllableReach = 25;
-// The diphone lines carry their integers offset by this much.
-constexpr int PhoValueOffset = 75;
 // The ECI form carries a four-character head and a one-character tail around the syllable.
 constexpr std::size_t EciHead = 4;
 constexpr int UserFieldCount = 4;

@@ -94,6 +94,10 @@ constexpr std::size_t Expansion = 119, Phrase = 60, ContextWord = 41;
 constexpr std::size_t Syllable = 5, EciForm = 38, PhoList = 15;
 } // namespace FieldCapacity
 
+// The diphone lines of a syllable carry their integers offset by this much:
+// the reader adds it to each stored value.
+constexpr int PhoValueOffset = 75;
+
 // The order of the syllable key list: bytes compared with ASCII letters folded
 // to lower case, so that "bA" and "ba" stand next to each other.
 int CompareSyllableKeys(std::string_view a, std::string_view b);

@@ -11,6 +11,7 @@
 #include "AnsiText.h"
 #include "BuildFiles.h"
 #include "Conjugation.h"
+#include "DiphoneLines.h"
 #include "EciPhonemes.h"
 #include "EspeakRender.h"
 #include "Lexicon.h"
@@ -336,7 +337,8 @@ private:
 // heja.tsv: "vowels", "consonants" and "codas" rows; every V, VC, VCC, CV,
 // CVC and CVCC that these allow is a syllable. V and CV syllables carry a
 // recorded sound; the longer ones are spoken as a CV piece and a consonant
-// piece by the recorded back ends, so they need none.
+// piece by the recorded back ends, so they need none. Every syllable carries
+// its diphone lines.
 std::vector<TLexiconEntry> SyllableEntries(const std::string& sources) {
     const TTable table = ReadTable(sources, "heja.tsv", 2);
     std::map<std::string, std::vector<std::string>> sets;
@@ -359,6 +361,9 @@ std::vector<TLexiconEntry> SyllableEntries(const std::string& sources) {
                 syllable.Syllable = onset + vowel + coda;
                 // The phonetic voice takes the phoneme letters themselves.
                 syllable.EciForm = "ECI:" + syllable.Syllable + ";";
+                if (!FillDiphoneLines(syllable))
+                    throw TSourceError{"heja.tsv: the diphone voice cannot say " +
+                                       syllable.Syllable};
                 entries.push_back(EntryOf(syllable.Syllable, syllable, {},
                                           coda.empty()
                                               ? voice.Sound(eci::FarsiMnemonics(syllable.Syllable))

@@ -6,6 +6,7 @@
 #include "BassPlay.h"
 #include "EventLoop.h"
 #include "Labels.h"
+#include "PhoFile.h"
 #include "Phonemes.h"
 #include "SayText.h"
 
@@ -77,6 +78,8 @@ std::vector<Option> Options() {
     options.push_back({"--play-file", "FILE",
                        "play a sound file (WAV, FLAC, Ogg, MP3) and return when it has ended",
                        PlayFile});
+    options.push_back({"--pho", "FILE", "speak a file of diphone phoneme text (.pho lines)",
+                       PlayPhoFile});
     options.push_back({"--help", nullptr, "show this text", nullptr});
     return options;
 }

@@ -20,20 +20,46 @@ constexpr double TailSeconds = 0.010;
 constexpr int EspeakBufferMs = 500;
 // eSpeak hands its samples to this callback while espeak_Synth runs.
 std::vector<short>* CurrentSamples = nullptr;
-int CollectSamples(short* wav, int count, espeak_EVENT*) {
+std::vector<PhonemeEvent>* CurrentEvents = nullptr;
+int Rate = 0;
+constexpr double MsPerSecond = 1000;
+int CollectSamples(short* wav, int count, espeak_EVENT* events) {
     if (wav && CurrentSamples)
         CurrentSamples->insert(CurrentSamples->end(), wav, wav + count);
+    for (; CurrentEvents && events && events->type != espeakEVENT_LIST_TERMINATED; ++events)
+        if (events->type == espeakEVENT_PHONEME)
+            CurrentEvents->push_back(
+                {std::string(events->id.string,
+                             strnlen(events->id.string, sizeof events->id.string)),
+                 std::lround(events->audio_position * Rate / MsPerSecond)});
     return 0;
+}
+
+int Start(const char* voice, int options) {
+    Rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, EspeakBufferMs, nullptr, options);
+    if (Rate <= 0 || espeak_SetVoiceByName(voice) != EE_OK)
+        return 0;
+    espeak_SetSynthCallback(CollectSamples);
+    return Rate;
+}
+
+std::vector<short> Synthesise(const std::string& text, unsigned flags) {
+    std::vector<short> samples;
+    CurrentSamples = &samples;
+    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | flags,
+                 nullptr, nullptr);
+    CurrentSamples = nullptr;
+    return samples;
 }
 
 } // namespace
 
 int Initialise(const char* voice) {
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, EspeakBufferMs, nullptr, 0);
-    if (rate <= 0 || espeak_SetVoiceByName(voice) != EE_OK)
-        return 0;
-    espeak_SetSynthCallback(CollectSamples);
-    return rate;
+    return Start(voice, 0);
+}
+
+int InitialiseWithPhonemeEvents(const char* voice) {
+    return Start(voice, espeakINITIALIZE_PHONEME_EVENTS);
 }
 
 void Terminate() {
@@ -41,11 +67,13 @@ void Terminate() {
 }
 
 std::vector<short> Speak(const std::string& textUtf8) {
-    std::vector<short> samples;
-    CurrentSamples = &samples;
-    espeak_Synth(textUtf8.c_str(), textUtf8.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                 nullptr, nullptr);
-    CurrentSamples = nullptr;
+    return Synthesise(textUtf8, espeakPHONEMES);
+}
+
+std::vector<short> SpeakPhonemes(const std::string& mnemonics, std::vector<PhonemeEvent>& events) {
+    CurrentEvents = &events;
+    std::vector<short> samples = Speak("[[" + mnemonics + "]]");
+    CurrentEvents = nullptr;
     return samples;
 }
 

@@ -16,8 +16,21 @@ constexpr int StoredRate = 16000;
 int Initialise(const char* voice);
 void Terminate();
 
-// The samples eSpeak makes for a UTF-8 text (phonemes between [[ and ]] allowed).
+// The samples eSpeak makes for a UTF-8 text; phoneme mnemonics between [[
+// and ]] are spoken as phonemes (without eSpeak's flag for them they would
+// be read as English words).
 std::vector<short> Speak(const std::string& textUtf8);
+
+// A phoneme eSpeak reported while speaking: its mnemonic and its first sample.
+struct PhonemeEvent {
+    std::string Name;
+    long Sample = 0;
+};
+// Starts eSpeak as Initialise does, with phoneme events reported.
+int InitialiseWithPhonemeEvents(const char* voice);
+// The samples of eSpeak phoneme mnemonics (without [[ ]]) and, after an
+// InitialiseWithPhonemeEvents, where each phoneme begins.
+std::vector<short> SpeakPhonemes(const std::string& mnemonics, std::vector<PhonemeEvent>& events);
 
 // The sound without its silent ends, resampled from rate to StoredRate.
 std::vector<float> TrimmedAndResampled(const std::vector<short>& samples, int rate);
