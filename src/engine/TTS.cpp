@@ -5,6 +5,7 @@
 #include "KeyState.h"
 #include "SpeechStream.h"
 #include "SystemUtils.h"
+#include "TextBits.h"
 #include "TextPrep.h"
 #include "WordAnalysis.h"
 
@@ -97,21 +98,21 @@ std::uint8_t AvailableBackEnd(std::uint8_t kind) {
 
 } // namespace
 
-// The lexicons and symbol names, loaded once per process for each data folder.
-struct TTTS::TSharedData {
+// Loaded once per process for each data folder.
+struct TTTSSharedData {
     TLexicons Lexicons;
     std::vector<std::pair<AnsiString, AnsiString>> Symbols;
 };
 
 namespace {
 
-std::shared_ptr<TTTS::TSharedData> SharedData(const std::string& dataPath) {
-    static std::map<std::string, std::shared_ptr<TTTS::TSharedData>> loaded;
+std::shared_ptr<TTTSSharedData> SharedData(const std::string& dataPath) {
+    static std::map<std::string, std::shared_ptr<TTTSSharedData>> loaded;
     const std::string userDictionary = ProgramFolder() + "User.DIC";
     const std::string key = dataPath + '\n' + userDictionary;
     if (const auto found = loaded.find(key); found != loaded.end())
         return found->second;
-    auto data = std::make_shared<TTTS::TSharedData>();
+    auto data = std::make_shared<TTTSSharedData>();
     if (!LoadSymbols(dataPath + "Symbols.dat", data->Symbols))
         throw TTTSError("cannot open " + dataPath + "Symbols.dat");
     data->Lexicons.UserDictionaryPath = userDictionary;
@@ -127,8 +128,8 @@ std::shared_ptr<TTTS::TSharedData> SharedData(const std::string& dataPath) {
 TTTSPaths DefaultTTSPaths() {
     const std::string file = SettingsFile();
     TTTSPaths paths;
-    paths.DataPath =
-        IncludeBackslash(AnsiToUtf8(ReadIniString(file, "Speech", "NewData", ProgramFolder() + "Data/")));
+    paths.DataPath = IncludeBackslash(
+        AnsiToUtf8(ReadIniString(file, "Speech", "NewData", ProgramFolder() + "Data/")));
     if (!IsDirectory(paths.DataPath))
         paths.DataPath = ProgramFolder() + "Data/";
     paths.StreamFile =
@@ -167,11 +168,10 @@ const TLexicons& TTTS::Lexicons() const {
 
 AnsiString TTTS::SymbolName(const AnsiString& symbol) const {
     const auto& symbols = FData->Symbols;
-    const auto found = std::lower_bound(
-        symbols.begin(), symbols.end(), symbol,
-        [](const std::pair<AnsiString, AnsiString>& entry, const AnsiString& wanted) {
-            return entry.first < wanted;
-        });
+    const auto found =
+        std::lower_bound(symbols.begin(), symbols.end(), symbol,
+                         [](const std::pair<AnsiString, AnsiString>& entry,
+                            const AnsiString& wanted) { return entry.first < wanted; });
     return found != symbols.end() && found->first == symbol ? found->second : AnsiString();
 }
 
@@ -192,9 +192,8 @@ void TTTS::ReadSettings(const std::string& section) {
     FSettings.Delay3 = std::max(0, ReadIniInteger(file, section, "Delay3", 0));
     // The book-reading mode speaks nothing at all; it is read as off.
     FSettings.Read_Book = false;
-    FBackEnd = AvailableBackEnd(
-        static_cast<std::uint8_t>(std::clamp(ReadIniInteger(file, "Speech", "SpeechFlag", kDiphone),
-                                             0, kMaxBackEnd)));
+    FBackEnd = AvailableBackEnd(static_cast<std::uint8_t>(
+        std::clamp(ReadIniInteger(file, "Speech", "SpeechFlag", kDiphone), 0, kMaxBackEnd)));
     FSpeakCharWithVoice = ReadIniInteger(file, "Speech", "SpeakCharWithVoice", 0) == 1;
     FData->Lexicons.Settings = {FSettings.Tabdil_Hamze, FSettings.Tabdil_Abbreviation,
                                 FSettings.Tabdil_Ebarat};
@@ -230,8 +229,9 @@ void TTTS::SetBackEnd(std::uint8_t Kind) {
     const std::uint8_t available = AvailableBackEnd(Kind);
     static std::set<std::uint8_t> reported;
     if (available != Kind && reported.insert(Kind).second) {
-        std::fprintf(stderr, "sevra: the %s voice is not part of this program yet; the phonetic "
-                             "voice speaks instead\n",
+        std::fprintf(stderr,
+                     "sevra: the %s voice is not part of this program yet; the phonetic "
+                     "voice speaks instead\n",
                      Kind == kDiphone ? "diphone" : "parametric");
         FEci->Speak(" `v1 This voice is not available yet. Eloquence speaks instead.");
     }
@@ -417,8 +417,7 @@ void TTTS::BuildUnits() {
     const TSyllableOptions options{FBackEnd, FSettings.Erab_NotSylab};
     for (std::size_t i = 0; i < FRecords.size() && !FStopped; ++i) {
         const TWordInfo& record = FRecords[i];
-        const AnsiString phonemes =
-            SpokenPhonemes(FRecords, i, FSettings.Read_Symbol, FSingleChar);
+        const AnsiString phonemes = SpokenPhonemes(FRecords, i, FSettings.Read_Symbol, FSingleChar);
         // A silent symbol stays silent even where the recordings hold it.
         if (!phonemes.empty()) {
             if (FBackEnd != kPhonetic && record.Ezafe == 0 && FStream->Exists(record.Word)) {

@@ -31,6 +31,8 @@
 #include <vector>
 
 class TSpeechStream;
+// The lexicons and symbol names, shared by the engines of one process.
+struct TTTSSharedData;
 class TECIPlayer;
 // The diphone and parametric players: slots kept empty until those voices exist.
 class TMBRPlayer;
@@ -123,8 +125,6 @@ public:
         OnHandOver;
 
 private:
-    struct TSharedData;
-
     void ReadSettings(const std::string& section);
     void ProcessNextText();
     void CutSentences(const AnsiString& text);
@@ -150,7 +150,7 @@ private:
     void CancelWaits();
 
     EventLoop& FLoop;
-    std::shared_ptr<TSharedData> FData;
+    std::shared_ptr<TTTSSharedData> FData;
     std::unique_ptr<TSpeechStream> FStream;
     TBassPlay FPlayer;
     std::unique_ptr<TECIPlayer> FEci;

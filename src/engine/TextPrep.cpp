@@ -58,16 +58,15 @@ bool IsFarsiChar(unsigned char c) {
 }
 
 bool IsTextFarsiChar(unsigned char c) {
-    return IsArabicLetterOrMark(c) ||
-           InRanges(c, {{0x81, 0x81},
-                        {0x8B, 0x8B},
-                        {0x8D, 0x8E},
-                        {0x90, 0x90},
-                        {0x9B, 0x9B},
-                        {0xA1, 0xA1},
-                        {0xAB, 0xAB},
-                        {0xBA, 0xBB},
-                        {0xBF, 0xBF}});
+    return IsArabicLetterOrMark(c) || InRanges(c, {{0x81, 0x81},
+                                                   {0x8B, 0x8B},
+                                                   {0x8D, 0x8E},
+                                                   {0x90, 0x90},
+                                                   {0x9B, 0x9B},
+                                                   {0xA1, 0xA1},
+                                                   {0xAB, 0xAB},
+                                                   {0xBA, 0xBB},
+                                                   {0xBF, 0xBF}});
 }
 
 bool IsPunctChar(unsigned char c) {
@@ -91,7 +90,8 @@ bool IsDigit(char c) {
 
 bool IsSentenceBreak(char c) {
     return c == Cr || c == cp::GuillemetOpen || c == cp::GuillemetClose ||
-           c == cp::ArabicQuestion || std::string_view("!(),-./:?|").find(c) != std::string_view::npos;
+           c == cp::ArabicQuestion ||
+           std::string_view("!(),-./:?|").find(c) != std::string_view::npos;
 }
 
 char At(std::string_view text, std::size_t i) {
@@ -107,13 +107,15 @@ void ReplaceChar(AnsiString& text, char from, std::string_view to) {
 enum class TCharClass { Other = 0, Latin = 1, Farsi = 2, Digit = 3, Punct = 4, Escape = 6 };
 
 bool IsEscapeCode(char c) {
-    return static_cast<unsigned char>(c) > EscapeBase && static_cast<unsigned char>(c) <= LastControl;
+    return static_cast<unsigned char>(c) > EscapeBase &&
+           static_cast<unsigned char>(c) <= LastControl;
 }
 
 TCharClass ClassOf(std::string_view text, std::size_t i) {
     const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
-    if ((c == Zwnj && IsEscapeCode(At(text, i + 1))) || (i > 0 && text[i - 1] == Zwnj && IsEscapeCode(c)))
+    if ((c == Zwnj && IsEscapeCode(At(text, i + 1))) ||
+        (i > 0 && text[i - 1] == Zwnj && IsEscapeCode(c)))
         return TCharClass::Escape;
     if (textbits::IsLatinLetter(u))
         return TCharClass::Latin;
@@ -288,9 +290,9 @@ void AddClosedSyllable(std::string_view s, std::size_t v, bool previousVowel, bo
 } // namespace
 
 bool IsLatinChar(unsigned char c) {
-    return c == '\t' ||
-           (c > 0x20 && c < 0x7F && std::string_view("!\"(),-:;?[]{}").find(static_cast<char>(c)) ==
-                                        std::string_view::npos);
+    return c == '\t' || (c > 0x20 && c < 0x7F &&
+                         std::string_view("!\"(),-:;?[]{}").find(static_cast<char>(c)) ==
+                             std::string_view::npos);
 }
 
 AnsiString Trim(std::string_view text) {
@@ -405,11 +407,10 @@ std::vector<AnsiString> Tokenise(std::string_view sentence) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const TCharClass kind = ClassOf(text, i);
-        const bool afterDot = !token.empty() && token.back() == '.' && kind == TCharClass::Punct &&
-                              c != Blank;
+        const bool afterDot =
+            !token.empty() && token.back() == '.' && kind == TCharClass::Punct && c != Blank;
         const bool grows = kind == current && kind != TCharClass::Punct &&
-                           kind != TCharClass::Other &&
-                           !(kind == TCharClass::Escape && c == Zwnj);
+                           kind != TCharClass::Other && !(kind == TCharClass::Escape && c == Zwnj);
         if (grows || afterDot || (current == TCharClass::Digit && JoinsNumber(text, i, token))) {
             token += c;
             continue;
@@ -434,8 +435,8 @@ AnsiString SpokenPhonemes(const std::vector<TWordInfo>& words, std::size_t index
         return word.Word;
     if (readSymbol || !word.Tags.Has(TType::SY) || shortUtterance)
         return word.Phonemes;
-    const bool numberMark = !word.Word.empty() && (word.Word[0] == ',' || word.Word[0] == '.' ||
-                                                   word.Word[0] == '/');
+    const bool numberMark =
+        !word.Word.empty() && (word.Word[0] == ',' || word.Word[0] == '.' || word.Word[0] == '/');
     const bool besideShort = (index > 0 && IsNeighbourOfSymbol(words[index - 1])) ||
                              (index + 1 < words.size() && IsNeighbourOfSymbol(words[index + 1]));
     return numberMark && besideShort ? word.Phonemes : AnsiString();

@@ -40,12 +40,12 @@ TEST(NormaliseSpeechText, FoldsLettersBlanksMarksAndPunctuation) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {",", "kAmA"},
         {"،", "kAmA"},
-        {"کتاب", "كتاب"},                      // Farsi kaf to Arabic kaf
-        {"ی", "ي"},                            // the yeh forms
+        {"کتاب", "كتاب"},                           // Farsi kaf to Arabic kaf
+        {"ی", "ي"},                                 // the yeh forms
         {"کتاب‌ها", "كتاب\xE2\x80\x8C ها"}, // ZWNJ followed by a blank
         {"  سلام   دنیا  ", "سلام دنيا"},
-        {"سـلام", "سلام"},     // tatweel dropped
-        {"ـ", "ـ"},           // a lone tatweel stays
+        {"سـلام", "سلام"}, // tatweel dropped
+        {"ـ", "ـ"},        // a lone tatweel stays
         {"a\nb", "a \nb"},
         {"الف، ب؛ پ", "الف, ب; پ"},
     };
@@ -55,8 +55,8 @@ TEST(NormaliseSpeechText, FoldsLettersBlanksMarksAndPunctuation) {
 
 TEST(SentenceEnd, SkipsPunctuationInsideNumbersAndRunsOfDots) {
     const std::vector<std::pair<std::string, std::size_t>> cases = {
-        {"سلام. خوبي", 5},    {"عدد 3.14 است.", 13}, {"ساعت 12:30 است", 0},
-        {"صبر... بعد", 6},    {"چرا؟ نه", 4},        {"", 0},
+        {"سلام. خوبي", 5},      {"عدد 3.14 است.", 13}, {"ساعت 12:30 است", 0},
+        {"صبر... بعد", 6},      {"چرا؟ نه", 4},        {"", 0},
         {"1,000,000 تومان", 0}, {"الف - ب", 5},
     };
     for (const auto& [text, end] : cases)
@@ -78,9 +78,11 @@ TEST(CutPieces, SeparatesLatinStretchesAndLongRuns) {
 }
 
 TEST(CutPieces, RecordedWordVoiceReadsNumbersAsWords) {
-    EXPECT_THAT(Pieces(A("ساعت 125 تومان"), 100, true), ElementsAre(A("ساعت  صد و بيست و پنج  تومان")));
+    EXPECT_THAT(Pieces(A("ساعت 125 تومان"), 100, true),
+                ElementsAre(A("ساعت  صد و بيست و پنج  تومان")));
     // Inside a Latin stretch a number stays.
-    EXPECT_THAT(Pieces(A("Windows 10"), 100, true), ElementsAre(LatinMark + AnsiString("Windows 10")));
+    EXPECT_THAT(Pieces(A("Windows 10"), 100, true),
+                ElementsAre(LatinMark + AnsiString("Windows 10")));
 }
 
 TEST(Tokenise, CutsRealSentencesIntoTokens) {
@@ -110,12 +112,14 @@ TEST(Tokenise, ReadsSlashedDatesAsWords) {
 
 TEST(Tokenise, KeepsEscapePairsWhole) {
     const AnsiString text = EscapeBreakChars(A("الف؟ ب،"), A("?,"));
-    EXPECT_THAT(Tokenise(text), ElementsAre(A("الف"), AnsiString{Zwnj, '\x15'}, A("ب"),
-                                            AnsiString{Zwnj, '\x16'}));
+    EXPECT_THAT(Tokenise(text),
+                ElementsAre(A("الف"), AnsiString{Zwnj, '\x15'}, A("ب"), AnsiString{Zwnj, '\x16'}));
 }
 
 TEST(RemoveControlChars, KeepsInnerLineEndsAndEscapes) {
-    EXPECT_EQ(RemoveControlChars(AnsiString("\rab\x07" "c\rd")), "abc\rd");
+    EXPECT_EQ(RemoveControlChars(AnsiString("\rab\x07"
+                                            "c\rd")),
+              "abc\rd");
     EXPECT_EQ(RemoveControlChars(AnsiString{'a', Zwnj, '\x15', '\x02'}),
               (AnsiString{'a', Zwnj, '\x15'}));
 }
