@@ -26,8 +26,6 @@ constexpr int kMaxBackEnd = 4;
 constexpr int kPieceLimit = 100;
 constexpr float kTempoStep = 0.5F;
 constexpr int kLatinKeyStep = 1;
-constexpr int kLatinSpeedStep = 5;
-constexpr float kDiphoneSpeedStep = 0.02F;
 constexpr int kDefaultLatinSpeed = 70;
 constexpr int kDefaultLatinVoice = 4;
 
@@ -247,14 +245,13 @@ void TTTS::SetDiphoneSpeed(float Factor) {
     FDiphoneSpeed = Factor; // handed to the diphone voice once it exists
 }
 
+// The diphone and parametric voices' steps wait for those voices.
 void TTTS::SpeedUp() {
-    SetLatinRate(FLatinRate + kLatinSpeedStep);
-    FDiphoneSpeed -= kDiphoneSpeedStep;
+    SetLatinRate(FLatinRate + TTTS::kLatinSpeedStep);
 }
 
 void TTTS::SpeedDown() {
-    SetLatinRate(FLatinRate - kLatinSpeedStep);
-    FDiphoneSpeed += kDiphoneSpeedStep;
+    SetLatinRate(FLatinRate - TTTS::kLatinSpeedStep);
 }
 
 // ----- Speaking -----

@@ -74,6 +74,7 @@ public:
     static constexpr int kKeyIntervalMs = 20;
     static constexpr int kJoinBytes = 7000;
     static constexpr int kSentenceGapMs = 200;
+    static constexpr int kLatinSpeedStep = 5;
 
     // Loads Symbols.dat, the lexicons (once per process and folder) and opens
     // the recorded-speech database; throws TTTSError naming what is missing.

@@ -6,6 +6,7 @@
 #include "BassPlay.h"
 #include "EventLoop.h"
 #include "Phonemes.h"
+#include "SayEngine.h"
 #include "SayText.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,7 @@ void PrintHelp(const std::vector<Option>& options) {
     std::printf("%s", TextCommandsHelp().c_str()); // the text commands (SayText.cpp)
     std::printf("%s", PhonemesHelp().c_str());     // Phonemes.cpp
     std::printf("%s", AnalyseHelp().c_str());      // Analyse.cpp
+    std::printf("%s", EngineHelp().c_str());       // SayEngine.cpp
     std::printf("\nThe sound goes to the device chosen by SEVRA_AUDIO: auto (the sound card,\n"
                 "or silence when none opens), null (silence in real time) or wav:PATH\n"
                 "(also written to the WAV file PATH).\n");
@@ -95,6 +97,8 @@ int main(int argc, char* argv[]) {
         return analyseExit;
     if (int phonemesExit = kExitOk; RunPhonemesCommand(args, phonemesExit)) // Phonemes.cpp
         return phonemesExit;
+    if (int engineExit = kExitOk; RunEngineCommand(args, engineExit)) // SayEngine.cpp
+        return engineExit;
     const Option* chosen = nullptr;
     for (const Option& option : options)
         if (args[0] == option.name && option.action)
