@@ -38,6 +38,7 @@ const AnsiString kPhoneticOpen = "`[.1";
 const AnsiString kSyllableStress = ".0";
 // What a Latin sentence starts with: the first English voice.
 const AnsiString kLatinVoice = " `v1 ";
+const char* const kVoiceMissing = "This voice is not available yet. Eloquence speaks instead.";
 constexpr char kEscapedComma = '\x15';
 constexpr char kEscapedQuestion = '\x16';
 
@@ -155,6 +156,7 @@ TTTS::TTTS(const TTTSPaths& paths, EventLoop& loop)
 
 TTTS::~TTTS() {
     FKeyTimer.SetEnabled(false);
+    FLoop.StopTimer(FNotice);
     CancelWaits();
     FPlayer.OnJoin = nullptr;
     FPlayer.FreeSound();
@@ -231,7 +233,13 @@ void TTTS::SetBackEnd(std::uint8_t Kind) {
                      "sevra: the %s voice is not part of this program yet; the phonetic "
                      "voice speaks instead\n",
                      Kind == kDiphone ? "diphone" : "parametric");
-        FEci->Speak(" `v1 This voice is not available yet. Eloquence speaks instead.");
+        // Said after whatever the caller says about the choice, which may
+        // flush the queue and cancel the waits.
+        FLoop.StopTimer(FNotice);
+        FNotice = FLoop.CallLater(0, [this] {
+            FNotice = EventLoop::kNoTimer;
+            Speak(kVoiceMissing, false);
+        });
     }
     FBackEnd = available;
 }
@@ -634,6 +642,8 @@ void TTTS::KeyTimerTimer() {
     if (IsVoiceKeyDown(Qt::Key_6, Qt::Key_AsciiCircum))
         VoiceKey(kParametric, nullptr);
     if (IsVoiceKeyDown(Qt::Key_7, Qt::Key_Ampersand)) {
+        // The player that goes would never report the end of what it says.
+        Stop();
         NewEciPlayer();
         SetLatinRate(FEci->Speed());
     }

@@ -185,4 +185,5 @@ private:
     bool FTextIsLatin = false;
     std::int64_t FStartTime = 0;
     std::set<EventLoop::TimerId> FWaits;
+    EventLoop::TimerId FNotice = EventLoop::kNoTimer;
 };

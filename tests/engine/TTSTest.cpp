@@ -250,11 +250,16 @@ TEST_F(TTSTest, VoiceKeysChooseTheBackEndAndSpeed) {
     KeyState::ReleaseAll();
     EXPECT_EQ(tts->LatinRate(), rate - 1);
 
-    // The diphone voice is not here: the phonetic voice stays.
+    // The diphone voice is not here: its name is said, then that the phonetic
+    // voice stays, once.
+    handOvers.clear();
     press({Qt::Key_Shift, Qt::Key_NumberSign});
     loop.Advance(TTTS::kKeyIntervalMs);
     KeyState::ReleaseAll();
     EXPECT_EQ(tts->BackEnd(), 3);
+    RunFor(5000);
+    ASSERT_EQ(handOvers.size(), 2U);
+    EXPECT_NE(handOvers[1].Units[0].find("not available"), AnsiString::npos);
 
     tts->FSpeedKeys = false;
     press({Qt::Key_Shift, Qt::Key_PageDown});
