@@ -288,9 +288,14 @@ bool EndsWithAny(std::string_view text, std::initializer_list<std::string_view> 
 }
 
 // A word ending in a suffix that is itself the written ezafe ("هایِ", the
-// "یِ" after a vowel) already says it; a second one would be said twice.
+// "یِ" after a vowel), or a lexicon word listed with it ("آقایِ" wAqAye),
+// already says it; a second one would be said twice.
 bool CarriesWrittenEzafe(const TWordInfo& word) {
+    constexpr std::string_view YehWithKasra = "\xED\xF6"; // يِ
     const TInfo& last = word.Segments.back();
+    if (last.Seg.Kind == TSegKind::Word && last.Seg.WordRec.Vocalized.ends_with(YehWithKasra) &&
+        word.Phonemes.ends_with("ye"))
+        return true;
     if (last.Seg.Kind != TSegKind::Affix || last.Seg.AffixReadings[0].Side != 1)
         return false;
     for (const TPasPishREC& reading : last.Seg.AffixReadings)

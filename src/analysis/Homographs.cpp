@@ -32,7 +32,10 @@ std::vector<TAfalREC> VerbReadingsOf(const TLexicons& lexicons, const AnsiString
     return readings;
 }
 
-// The word's stem segment takes another reading of the same written form.
+// The word's stem segment takes another reading of the same written form. A
+// word that is that stem alone takes the reading's tags too: "گرم" read as
+// the measure geram is no longer tagged as the adjective garm, which the
+// ezafe rules would read.
 void SubstituteWordReading(TWordInfo& word, const TWordsREC& reading) {
     TInfo* stem = LastSegment(word, TSegKind::Word);
     if (stem == nullptr)
@@ -40,6 +43,10 @@ void SubstituteWordReading(TWordInfo& word, const TWordsREC& reading) {
     ReplaceFirst(word.Vocalized, stem->Seg.WordRec.Vocalized, reading.Vocalized);
     ReplaceFirst(word.Phonemes, stem->Seg.WordRec.Phonemes, reading.Phonemes);
     stem->Seg.WordRec = reading;
+    if (word.Segments.size() == 1) {
+        word.Tags = reading.Tags;
+        stem->SegTags = reading.Tags;
+    }
 }
 
 // The word's verb segments take another reading of the same verb form.

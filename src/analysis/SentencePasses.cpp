@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <set>
 
 using namespace passes;
@@ -61,7 +62,7 @@ bool IsMiWord(const TWordInfo& word, std::string_view written, std::string_view 
 
 // The suffix reading that joins a detached suffix to the word before it.
 const TPasPishREC* DetachedSuffixReading(const TInfo& segment, const ArrayTType& tagList,
-                                         bool (*accept)(const TPasPishREC&)) {
+                                         const std::function<bool(const TPasPishREC&)>& accept) {
     for (const TPasPishREC& reading : segment.Seg.AffixReadings) {
         if (reading.Affix.empty())
             break;
@@ -141,10 +142,13 @@ void ArabicConstructions(const TLexicons& lexicons, TWordList& list) {
 }
 
 void JoinDetachedSuffixes(TWordList& list) {
-    static const std::set<AnsiString>
-        plainlyJoined = {"\xC7\xD4",     "\xC7\xED",     "\xC7\xED\xE3", "\xC7\xED\xCF",
-                         "\xC7\xE4\xCF", "\xE3\xC7\xE4", "\xD4\xC7\xE4", "\xE5\xC7",
-                         "\xED\xED"}; // اش اي ايم ايد اند مان شان ها يي
+    // اش اي ايم ايد اند مان شان ها يي, and the plural with its ezafe or
+    // article (هاي هايي) and the comparative (تر ترين), which a non-joiner
+    // also sets apart.
+    static const std::set<AnsiString> plainlyJoined = {
+        "\xC7\xD4",         "\xC7\xED",     "\xC7\xED\xE3",    "\xC7\xED\xCF", "\xC7\xE4\xCF",
+        "\xE3\xC7\xE4",     "\xD4\xC7\xE4", "\xE5\xC7",        "\xED\xED",     "\xE5\xC7\xED",
+        "\xE5\xC7\xED\xED", "\xCA\xD1",     "\xCA\xD1\xED\xE4"};
     for (std::size_t i = 1; i < list.size(); ++i) {
         TWordInfo& c = list[i];
         TWordInfo& p = list[i - 1];
@@ -164,6 +168,11 @@ void JoinDetachedSuffixes(TWordList& list) {
         } else if (suffix == "\xC7\xE3") { // ام
             reading = DetachedSuffixReading(first, tagList,
                                             [](const TPasPishREC& r) { return r.Side != 2; });
+        } else if (suffix == "\xED") { // ي: after a silent "ه" the written ezafe
+            const bool silentHeh = p.Word.ends_with(words::Heh) && p.Phonemes.ends_with("e");
+            reading = DetachedSuffixReading(first, tagList, [&](const TPasPishREC& r) {
+                return !silentHeh || HasFeature(r, TFeature::Kasreh);
+            });
         } else if (plainlyJoined.contains(suffix)) {
             reading =
                 DetachedSuffixReading(first, tagList, [](const TPasPishREC&) { return true; });
@@ -179,6 +188,9 @@ void JoinDetachedSuffixes(TWordList& list) {
         p.Vocalized += reading->Vocalized;
         p.Phonemes += reading->Phonemes;
         p.Tags = reading->ResultTags;
+        // The joined word may take an ezafe as the suffix could, unless the
+        // suffix is the ezafe itself.
+        p.Ezafe = HasFeature(*reading, TFeature::Kasreh) ? 0 : c.Ezafe;
         Erase(list, i);
         --i;
     }

@@ -247,6 +247,9 @@ TWordInfo TWordAnalyser::ReadNumber(int position, const AnsiString& word) {
         return ResolveWord(position, word, {});
     TWordInfo info;
     info.Word = words;
+    // A number in digits is a number word: the noun before it takes its ezafe
+    // ("ساعت 10" sAwate dah, "پلاک 25"), which an empty tag set would forbid.
+    info.Tags = TTagSet{TType::A2};
     for (std::size_t start = 0; start < words.size();) {
         const std::size_t stop = std::min(words.find(' ', start), words.size());
         if (stop > start) {
@@ -259,6 +262,19 @@ TWordInfo TWordAnalyser::ReadNumber(int position, const AnsiString& word) {
         start = stop + 1;
     }
     FHamzaDropped = FTanwinDropped = false;
+    CutToFields(info);
+    return info;
+}
+
+TWordInfo TWordAnalyser::ReadSuffixAfterNonJoiner(AnsiString word) {
+    TWordInfo info;
+    const bool joinerAfter = word.ends_with(ZeroWidthNonJoiner);
+    if (joinerAfter)
+        word.pop_back();
+    if (word.empty() || !ReadStandaloneAffix(FLexicons, word, info) ||
+        info.Segments[0].Seg.AffixReadings[0].Side != 1)
+        return {};
+    info.Ezafe = joinerAfter ? 0 : 1;
     CutToFields(info);
     return info;
 }
@@ -316,10 +332,14 @@ TWordInfo TWordAnalyser::AnalyseOne(int position, AnsiString word, const AnsiStr
 std::vector<TWordInfo> TWordAnalyser::AnalyseWords(const std::vector<AnsiString>& words) {
     std::vector<TWordInfo> list;
     AnsiString previous;
+    bool afterNonJoiner = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const AnsiString word = NormaliseKey(words[i]);
-        TWordInfo info = AnalyseOne(static_cast<int>(i), word, previous);
-        previous = word.ends_with(ZeroWidthNonJoiner) ? word.substr(0, word.size() - 1) : word;
+        TWordInfo info = afterNonJoiner ? ReadSuffixAfterNonJoiner(word) : TWordInfo{};
+        if (info.Word.empty())
+            info = AnalyseOne(static_cast<int>(i), word, previous);
+        afterNonJoiner = word.ends_with(ZeroWidthNonJoiner);
+        previous = afterNonJoiner ? word.substr(0, word.size() - 1) : word;
         if (info.Segments[0].Seg.Kind == TSegKind::Pair && !list.empty())
             list.back() = std::move(info); // the expression takes the previous word's place
         else

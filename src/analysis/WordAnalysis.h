@@ -35,6 +35,10 @@ public:
 private:
     TWordInfo AnalyseOne(int position, AnsiString word, const AnsiString& previous);
     TWordInfo ReadNumber(int position, const AnsiString& word);
+    // A piece written after a zero-width non-joiner that the suffix lexicon
+    // lists ("خانه‌ها", "خانه‌ی") is that suffix, even where a word of the
+    // same spelling exists; empty when it is no suffix.
+    TWordInfo ReadSuffixAfterNonJoiner(AnsiString word);
 
     const TLexicons& FLexicons;
     // Set by ResolveWord, consumed by the sentence loop for the same word.

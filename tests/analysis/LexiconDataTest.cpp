@@ -2,6 +2,7 @@
 // read as a Farsi speaker says them.
 
 #include "LexiconFixture.h"
+#include "TextAnalysis.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -62,6 +63,49 @@ TEST_F(BuiltLexicons, VerbFormsAffixesAndSyllables) {
     EXPECT_EQ(Lexicons.SyllableSound("bAd"), "") << "spoken as bA and d";
     TAfal2REC compound;
     EXPECT_TRUE(Lexicons.IsCompoundVerb(A("کمک"), A("کردن"), compound));
+}
+
+// The simple past is a finite verb that blocks the noun's ezafe before it; the
+// present of داشتن and of the light verbs stands without a prefix.
+TEST_F(BuiltLexicons, VerbFormsCarryTheirClass) {
+    TAfalREC verb;
+    ASSERT_TRUE(Lexicons.FindVerb(A("رفت"), verb));
+    EXPECT_EQ(verb.Tags, TTagSet{TType::F1});
+    ASSERT_TRUE(Lexicons.FindVerbAfter(A("دارد"), A("باران"), verb));
+    EXPECT_EQ(verb.Phonemes, "dArad");
+    EXPECT_FALSE(Lexicons.FindVerbAfter(A("رود"), A("باران"), verb)) << "needs می";
+    EXPECT_FALSE(Lexicons.FindVerb(A("مردم"), verb)) << "usually the noun mardom";
+}
+
+// Everyday sentences with the closed-class words, affixes and verb forms the
+// ezafe depends on, as a careful speaker says them.
+TEST_F(BuiltLexicons, EverydaySentencesReadAsSpoken) {
+    Lexicons.Settings = {true, true, true};
+    const TAnalysisSettings settings{true, true, true};
+    const std::pair<const char*, const char*> sentences[] = {
+        {"آن مرد رفت.", "wAn mard raft"},       // no ezafe before a simple past
+        {"کتاب را خواندم.", "ketAb rA xAndam"}, // nor on را
+        {"خانه‌ی ما بزرگ است.",
+         "xAneye mA bozorg wast"}, // a pronoun takes the noun's ezafe
+        {"این کتاب‌های خوب", "win ketAbhAye xub"}, // a demonstrative none
+        {"کتاب و خانه", "ketAb va xAne"},            // a conjunction none, nor the word before it
+        {"نان و شیر", "nAno Sir"},                   // an everyday pair says "o"
+        {"آقای احمدی آمد.", "wAqAye wahmadi wAmad"}, // the written ezafe said once
+        {"یک خانه‌ای", "yek xAnei"},
+        {"بیست سال", "bist sAl"},
+        {"امروز هوا سرد است.", "wemruz havA sard wast"}, // an adverb none
+        {"باران ادامه دارد.", "bArAn wedAme dArad"},     // a compound verb's noun none
+        {"مردم شهر", "mardome Sahr"},                    // the noun, not the verb mordam
+        {"پلاک 25", "pelAke bistopanj"},                 // a number in digits takes the ezafe
+        {"روز هفدهم", "ruze hefdahom"},                  // an ordinal made from a cardinal
+        {"حال بیماران", "hAle bimArAn"},                 // an adjective made plural
+    };
+    for (const auto& [text, said] : sentences) {
+        std::string spoken;
+        for (const TWordList& sentence : AnalyseText(Lexicons, settings, A(text)))
+            spoken += SpokenSentence(sentence);
+        EXPECT_EQ(spoken, said) << text;
+    }
 }
 
 } // namespace

@@ -143,6 +143,38 @@ TEST_F(SentencePassesTest, AWrittenEzafeIsNotDoubled) {
     }
 }
 
+// A suffix written after a non-joiner is joined to its word even where a word
+// of the same spelling exists; "ي" after a silent "ه" is the written ezafe; a
+// lexicon word listed with its written ezafe takes no second one.
+TEST_F(SentencePassesTest, SuffixesAfterANonJoinerJoinTheirWord) {
+    const TFeatures kasreh = FeatureBit(TFeature::Kasreh);
+    f.Add(
+        TLexiconKind::Pas1, A("هاي"),
+        AffixRec(A("هاي"), "hAye", {TType::N1}, {TType::N1}, kasreh | FeatureBit(TFeature::plus)));
+    f.Add(TLexiconKind::Pas1, A("ي"),
+          AffixRec(A("ي"), "i", {TType::N1}, {TType::N1}, FeatureBit(TFeature::Nakareh)));
+    f.Add(TLexiconKind::Pas1, A("ي"), AffixRec(A("ي"), "ye", {TType::N1}, {TType::N1}, kasreh));
+    AddWord(f, "هاي", "hAye");
+    AddWord(f, "ها", "hA");
+    TWordsREC sir = WordRec(A("آقاي"), "wAqAye", {TType::N1});
+    sir.Vocalized = A("آقايِ");
+    f.Add(TLexiconKind::Words, sir.Word, sir);
+    ASSERT_TRUE(f.Load());
+    struct Case {
+        const char* Text;
+        const char* Said;
+    };
+    const Case cases[] = {
+        {"خانه\u200cي بزرگ.", "xAneye bozorg"},
+        {"كتاب\u200cهاي خوب.", "ketAbhAye xub"},
+        {"خانه\u200cها.", "xAnehA"},
+        {"آقاي علي.", "wAqAye wali"},
+    };
+    for (const TAnalysisSettings& settings : {AllOn, TAnalysisSettings{true, true, true}})
+        for (const Case& c : cases)
+            EXPECT_EQ(Said(c.Text, settings), c.Said) << c.Text;
+}
+
 TEST_F(SentencePassesTest, SettingsSwitchTheEzafeAndVaPasses) {
     ASSERT_TRUE(f.Load());
     EXPECT_EQ(Said("صحرا بزرگ.", {true, true, true}), "sahrAye bozorg");
@@ -203,7 +235,7 @@ TEST_F(SentencePassesTest, VerbHomographsReadAsNounsFromTheirNeighbours) {
 // anywhere in the sentence, before or after it.
 TEST_F(SentencePassesTest, ContextWordsChooseTheHomographReading) {
     f.Add(TLexiconKind::Words, A("گل"), WordRec(A("گل"), "gol", {TType::N1}, 1, 0));
-    f.Add(TLexiconKind::Words, A("گل"), WordRec(A("گل"), "gel", {TType::N1}, 0, 1));
+    f.Add(TLexiconKind::Words, A("گل"), WordRec(A("گل"), "gel", {TType::N1, TType::K1}, 0, 1));
     AddWord(f, "آب", "wAb");
     TWord2REC mud;
     mud.Id = 4;
@@ -220,6 +252,8 @@ TEST_F(SentencePassesTest, ContextWordsChooseTheHomographReading) {
     EXPECT_EQ(Said("آب گل", noEzafe), "wAb gel");
     EXPECT_EQ(Said("گل آب", noEzafe), "gel wAb") << "a cue after the word, seen by the second run";
     EXPECT_EQ(Said("گلها آب", noEzafe), "gelhA wAb") << "the stem inside an inflected word";
+    EXPECT_EQ(Said("گل آب"), "gel wAb") << "the chosen reading's tags decide its ezafe";
+    EXPECT_EQ(Said("گل كتاب"), "gole ketAb");
 }
 
 TEST(EzafeForm, FollowsTheSoundTheWordEndsIn) {

@@ -1,5 +1,6 @@
 #include "Conjugation.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -14,6 +15,11 @@ constexpr std::array<TEnding, 6> PastEndings = {
     {{"م", "am"}, {"ی", "i"}, {"", ""}, {"یم", "im"}, {"ید", "id"}, {"ند", "and"}}};
 constexpr std::array<TEnding, 6> PresentEndings = {
     {{"م", "am"}, {"ی", "i"}, {"د", "ad"}, {"یم", "im"}, {"ید", "id"}, {"ند", "and"}}};
+
+// Verbs whose present forms stand without "می" or "ب": داشتن (دارد) and the
+// light verbs, whose subjunctive drops "ب" inside a compound verb (کار کند).
+constexpr std::array<std::string_view, 10> PresentWithoutPrefix = {
+    "داشتن", "بودن", "کردن", "شدن", "دادن", "زدن", "گرفتن", "نمودن", "گشتن", "ساختن"};
 
 bool EndsInVowel(const std::string& phonemes) {
     return !phonemes.empty() &&
@@ -66,42 +72,47 @@ std::vector<TVerbForm> Conjugate(const TVerbRow& verb) {
     std::vector<TVerbForm> forms;
     const bool hasPreverb = !verb.Preverb.empty();
     // The glottal onset of a stem with آ is not said after a preverb: برآمد barAmad.
-    const auto add = [&](const std::string& written, const std::string& phonemes, TType tag) {
+    const auto add = [&](const std::string& written, const std::string& phonemes,
+                         const TTagSet& tags) {
         const bool dropOnset = hasPreverb && phonemes.starts_with("wA");
         forms.push_back({verb.Preverb + written,
-                         verb.PreverbPhonemes + phonemes.substr(dropOnset ? 1 : 0),
-                         {tag}});
+                         verb.PreverbPhonemes + phonemes.substr(dropOnset ? 1 : 0), tags});
     };
     // A form and, after the preverb, its form with "ن" or "ب" before the stem.
     const auto addPrefixed = [&](const char* letter, const char* sound, std::string written,
-                                 std::string phonemes, TType tag) {
+                                 std::string phonemes, const TTagSet& tags) {
         Prefixed(letter, sound, written, phonemes);
-        add(written, phonemes, tag);
+        add(written, phonemes, tags);
     };
-    add(verb.Infinitive, verb.InfinitivePhonemes, TType::F1);
-    add(verb.PastStem + "ه", verb.PastPhonemes + "e", TType::F8);
+    add(verb.Infinitive, verb.InfinitivePhonemes, {TType::F1});
+    add(verb.PastStem + "ه", verb.PastPhonemes + "e", {TType::F8});
     if (!hasPreverb)
-        add(verb.PresentStem, verb.PresentPhonemes, TType::F10);
+        add(verb.PresentStem, verb.PresentPhonemes, {TType::F10});
+    // The simple past is a finite verb of the first digit class: a noun
+    // before it takes no ezafe ("مرد رفت" mard raft).
     for (const TEnding& ending : PastEndings) {
         const std::string written = verb.PastStem + ending.Written;
         const std::string phonemes = verb.PastPhonemes + ending.Phonemes;
-        add(written, phonemes, TType::F3);
-        addPrefixed("ن", "na", written, phonemes, TType::F3);
+        add(written, phonemes, {TType::F1});
+        addPrefixed("ن", "na", written, phonemes, {TType::F1});
     }
+    const bool standsAlone = std::find(PresentWithoutPrefix.begin(), PresentWithoutPrefix.end(),
+                                       verb.Infinitive) != PresentWithoutPrefix.end();
+    const TTagSet bare = standsAlone ? TTagSet{TType::F2, TType::F4} : TTagSet{TType::F2};
     for (const TEnding& ending : PresentEndings) {
         std::string written, phonemes;
         PresentBeforeEnding(verb, written, phonemes);
         written += ending.Written;
         phonemes += ending.Phonemes;
-        add(written, phonemes, TType::F2);
-        addPrefixed("ن", "na", written, phonemes, TType::F2);
+        add(written, phonemes, bare);
+        addPrefixed("ن", "na", written, phonemes, {TType::F2});
         if (!hasPreverb)
-            addPrefixed("ب", "be", written, phonemes, TType::F4);
+            addPrefixed("ب", "be", written, phonemes, {TType::F4});
     }
     if (hasPreverb)
-        add(verb.PresentStem, verb.PresentPhonemes, TType::F7);
+        add(verb.PresentStem, verb.PresentPhonemes, {TType::F7});
     else
-        addPrefixed("ب", "be", verb.PresentStem, verb.PresentPhonemes, TType::F7);
-    addPrefixed("ن", "na", verb.PresentStem, verb.PresentPhonemes, TType::F7);
+        addPrefixed("ب", "be", verb.PresentStem, verb.PresentPhonemes, {TType::F7});
+    addPrefixed("ن", "na", verb.PresentStem, verb.PresentPhonemes, {TType::F7});
     return forms;
 }

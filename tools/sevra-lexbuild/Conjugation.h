@@ -3,9 +3,11 @@
 //
 // Tags of the forms (F1..F11 of the verb class):
 //   F1 infinitive                       رفتن      raftan
+//      and simple past, affirmative and negative   رفتم، نرفتم
 //   F2 present stem + personal ending   روم       ravam   (needs می/نمی before it,
 //      and the negative present         نروم      naravam  or its own "na")
-//   F3 simple past, affirmative and negative   رفتم، نرفتم
+//   F2+F4 the same forms of the verbs said without a prefix: داشتن's present
+//      (دارد) and the subjunctive of the light verbs of compound verbs (کار کند)
 //   F4 subjunctive with "be"            بروم      beravam
 //   F7 imperative                       برو، نرو
 //   F8 past participle                  رفته      rafte

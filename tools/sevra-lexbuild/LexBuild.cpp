@@ -158,7 +158,37 @@ AnsiString Ansi(const std::string& utf8) {
     return NormaliseKey(Utf8ToAnsi(utf8));
 }
 
+bool HasVerbTag(const TTagSet& tags) {
+    return TagsToText(tags).find('F') != AnsiString::npos;
+}
+
+// The usual readings (Preferred 1, or a written form's only row) that
+// words-checked.tsv gives as something other than a verb ("مردم" mardom,
+// "شدید" Sadid). A conjugated form spelled the same but said otherwise is
+// kept only as a variant, so that the lookups which try verbs before words
+// read the usual word; the verb reading is still chosen from context. "مرد",
+// "شست" and "کرد" stay verbs first: the sentence passes turn them into the
+// noun where the words around them say so.
+std::map<AnsiString, AnsiString> UsualNonVerbReadings(const std::string& sources) {
+    const TTable table = ReadTable(sources, "words-checked.tsv", 6);
+    const TConverter c(table);
+    std::map<AnsiString, int> rows;
+    std::map<AnsiString, AnsiString> usual;
+    for (std::size_t r = 0; r < table.Rows.size(); ++r)
+        ++rows[c.Text(r, 0, Cap::Word)];
+    for (std::size_t r = 0; r < table.Rows.size(); ++r) {
+        const AnsiString word = c.Text(r, 0, Cap::Word);
+        const bool usualRow = c.Number(r, 4) == 1 || rows[word] == 1;
+        if (usualRow && !HasVerbTag(c.Tags(r, 2)))
+            usual[word] = c.Text(r, 3, Cap::WordPhonemes);
+    }
+    for (const char* turnedByPasses : {"مرد", "شست", "کرد"})
+        usual.erase(Ansi(turnedByPasses));
+    return usual;
+}
+
 std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
+    const std::map<AnsiString, AnsiString> usualNonVerbs = UsualNonVerbReadings(sources);
     const TTable table = ReadTable(sources, "verbs.tsv", 9);
     const TConverter c(table);
     std::vector<TLexiconEntry> entries;
@@ -181,7 +211,10 @@ std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
                 continue;
             // The first form of a written form is the one a lookup returns;
             // a second form of the same verb with another reading is a variant.
-            v.Variant = returned.insert(v.Verb + "\t" + v.Infinitive).second ? 0 : 1;
+            const bool first = returned.insert(v.Verb + "\t" + v.Infinitive).second;
+            const auto usual = usualNonVerbs.find(v.Verb);
+            const bool saidOtherwise = usual != usualNonVerbs.end() && usual->second != v.Phonemes;
+            v.Variant = first && !saidOtherwise ? 0 : 1;
             entries.push_back(EntryOf(v.Verb, v));
         }
     }
