@@ -98,33 +98,31 @@ bool Contains(const std::vector<AnsiString>& units, const std::vector<AnsiString
 constexpr int kDevicePeriodMs = 10;
 const char* const kSentence = "کتاب‌های خواهرم روی میز است.";
 
-// What the first sentence hands over, per back end. The recorded voices take
-// whole recorded words and syllables of the others; with the ezafe pass on
-// (every back end but 0) "های" carries the ezafe and is said in syllables.
+// What the first sentence hands over, per back end: the recorded voices take
+// whole recorded words and the syllables of the others, each word closed by
+// its pause unit and an empty item; the phonetic voice one text with each
+// word's syllables, the ezafe of "کتاب‌های" heard as "ye".
 TEST_F(TTSTest, SentenceHandsItsUnitsToTheChosenBackEnd) {
     Make();
     const AnsiString pause1 = AnsiString(3, '\x01') + "1";
-    tts->SetBackEnd(0);
-    tts->Speak(A(kSentence), false);
-    ASSERT_EQ(handOvers.size(), 1U);
-    EXPECT_EQ(handOvers[0].BackEnd, 0);
-    EXPECT_TRUE(Contains(handOvers[0].Units, {A("كتاب"), pause1, "", A("هاي"), pause1, ""}));
-    EXPECT_TRUE(Contains(handOvers[0].Units, {A("خواهرم")}));
-
-    tts->Stop();
-    tts->SetBackEnd(1);
-    tts->Speak(A(kSentence), false);
-    ASSERT_EQ(handOvers.size(), 2U);
-    EXPECT_TRUE(Contains(handOvers[1].Units, {"hA", "ye", pause1, ""}));
-
+    for (std::uint8_t backEnd : {0, 1}) {
+        tts->Stop();
+        tts->SetBackEnd(backEnd);
+        tts->Speak(A(kSentence), false);
+        ASSERT_EQ(handOvers.size(), 1U);
+        EXPECT_EQ(handOvers[0].BackEnd, backEnd);
+        EXPECT_TRUE(Contains(handOvers[0].Units, {"ke", "tAb", "hA", "ye", pause1, ""}));
+        EXPECT_TRUE(Contains(handOvers[0].Units, {A("خواهرم"), pause1, ""}));
+        handOvers.clear();
+    }
     tts->Stop();
     tts->SetBackEnd(3);
     tts->Speak(A(kSentence), false);
-    ASSERT_EQ(handOvers.size(), 3U);
-    ASSERT_EQ(handOvers[2].Units.size(), 1U);
-    const AnsiString& phonetic = handOvers[2].Units[0];
-    EXPECT_TRUE(phonetic.starts_with(VoiceAnnotation + "`[.1ke.0tAb] ")) << phonetic;
-    EXPECT_NE(phonetic.find("`[.1hA.0je] `[.1xA.0ha.0ram] "), AnsiString::npos) << phonetic;
+    ASSERT_EQ(handOvers.size(), 1U);
+    ASSERT_EQ(handOvers[0].Units.size(), 1U);
+    const AnsiString& phonetic = handOvers[0].Units[0];
+    EXPECT_TRUE(phonetic.starts_with(VoiceAnnotation + "`[.1ke.0tAb.0hA.0je] `[.1xA.0ha.0ram] "))
+        << phonetic;
 }
 
 TEST_F(TTSTest, LatinTextGoesToTheLatinVoiceAsOneSentence) {
