@@ -5,10 +5,12 @@
 #include "EciRecorder.h"
 #include "EventLoop.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <espeak-ng/speak_lib.h>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sndfile.h>
@@ -31,18 +33,29 @@ constexpr int kPollMs = 10;        // how often a sounding instance checks its i
 constexpr int kDueAtOnce = -1;     // an index mark's position when nothing is sounding before it
 constexpr int kBytesPerSample = 2; // 16-bit mono
 constexpr int kDefaultInputType = 0;
+// Output file rates for eciSampleRate's values 0, 1 and 2 (ECI's default is 1);
+// 8000 Hz, not a whole divisor of eSpeak's rate, is given 11025 Hz.
+constexpr int kRateChoices[] = {11025, 11025, 22050};
+constexpr int kDefaultSampleRate = 1;
+// The phoneme reported at the end of each synthesis (eciPhonemeIndexReply).
+constexpr unsigned char kEndOfTextPhoneme = 0xA4;
 
 // One item of the input buffer: text, or an index mark.
 using InputItem = std::variant<std::string, int>;
-// One item of a job: a piece of speech, or an index mark.
-using JobItem = std::variant<eci::SpeechPiece, int>;
+// Marks the end of a synthesis, reported as the end-of-text phoneme.
+struct EndOfText {};
+// One item of a job: a piece of speech, an index mark or the end of the text.
+using JobItem = std::variant<eci::SpeechPiece, int, EndOfText>;
 
-// A WAV file that later synthesis is written to; closed when released.
+// A WAV file that later synthesis is written to at the rate asked for (the
+// engine's rate divided by a whole number: each group of samples becomes their
+// mean); closed when released.
 class OutputFile {
 public:
-    OutputFile(const std::string& path, int rate) {
+    OutputFile(const std::string& path, int engineRate, int fileRate)
+        : step_(std::max(1, engineRate / std::max(1, fileRate))) {
         SF_INFO info{};
-        info.samplerate = rate;
+        info.samplerate = engineRate / step_;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         file_ = sf_open(path.c_str(), SFM_WRITE, &info);
@@ -54,16 +67,36 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     bool IsOpen() const { return file_ != nullptr; }
-    void Write(const short* samples, int count) { sf_write_short(file_, samples, count); }
+    void Write(const short* samples, int count) {
+        if (step_ == 1) {
+            sf_write_short(file_, samples, count);
+            return;
+        }
+        std::vector<short> reduced;
+        reduced.reserve(static_cast<std::size_t>(count / step_ + 1));
+        for (int i = 0; i < count; ++i) {
+            sum_ += samples[i];
+            if (++summed_ == step_) {
+                reduced.push_back(static_cast<short>(sum_ / step_));
+                sum_ = 0;
+                summed_ = 0;
+            }
+        }
+        sf_write_short(file_, reduced.data(), static_cast<sf_count_t>(reduced.size()));
+    }
     void Complete() { sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0); }
 
 private:
     SNDFILE* file_ = nullptr;
+    int step_ = 1;   // engine samples per file sample
+    int sum_ = 0;    // of the engine samples of the file sample being made
+    int summed_ = 0; // how many of them
 };
 
 struct Mark {
     std::int64_t bytePos = kDueAtOnce;
-    int value = 0;
+    ECIMessage message = eciIndexReply;
+    int value = 0; // of an index reply
 };
 
 struct Job {
@@ -145,8 +178,12 @@ void DeliverDueMarks(const std::shared_ptr<EciState>& state) {
             mark = head;
             state->marks.pop_front();
         }
-        if (state->callback != nullptr)
-            state->callback(state->handle, eciIndexReply, mark.value, state->callbackData);
+        if (state->callback == nullptr)
+            continue;
+        const long parameter = mark.message == eciPhonemeIndexReply
+                                   ? reinterpret_cast<long>(&kEndOfTextPhoneme)
+                                   : mark.value;
+        state->callback(state->handle, mark.message, parameter, state->callbackData);
     }
 }
 
@@ -267,12 +304,16 @@ private:
                 break;
             if (const auto* piece = std::get_if<eci::SpeechPiece>(&item))
                 Speak(*piece);
+            else if (const auto* index = std::get_if<int>(&item))
+                AddMark(work, {kDueAtOnce, eciIndexReply, *index});
             else
-                AddMark(work, std::get<int>(item));
+                AddMark(work, {kDueAtOnce, eciPhonemeIndexReply, 0});
         }
         current_ = nullptr;
         if (work.job.file)
             work.job.file->Complete();
+        // The file is closed as soon as its instance lets it go.
+        work.job.file.reset();
     }
 
     void Speak(const eci::SpeechPiece& piece) {
@@ -307,14 +348,16 @@ private:
         return out;
     }
 
-    void AddMark(Work& work, int value) {
+    void AddMark(Work& work, Mark mark) {
         EciState& state = *work.state;
         {
             std::lock_guard lock(state.mutex);
             if (state.deleted || state.generation != work.job.generation)
                 return;
             const bool sounding = !work.job.file && state.stream != 0;
-            state.marks.push_back({sounding ? state.pushedBytes : kDueAtOnce, value});
+            if (sounding)
+                mark.bytePos = state.pushedBytes;
+            state.marks.push_back(mark);
         }
         PostPoll(work.state);
     }
@@ -415,6 +458,7 @@ ECIHand eciNew() {
     instance->state->loop = &EventLoop::Main();
     instance->state->handle = instance.get();
     instance->state->params[eciInputType] = kDefaultInputType;
+    instance->state->params[eciSampleRate] = kDefaultSampleRate;
     ECIHand handle = instance.get();
     std::lock_guard lock(RegistryMutex());
     Registry().push_back(std::move(instance));
@@ -473,6 +517,8 @@ Boolean eciSynthesize(ECIHand hEngine) {
         }
     }
     state->input.clear();
+    if (state->params[eciWantPhonemeIndices] == 1)
+        job.items.emplace_back(EndOfText{});
     {
         std::lock_guard lock(state->mutex);
         job.generation = state->generation;
@@ -544,7 +590,11 @@ Boolean eciSetOutputFilename(ECIHand hEngine, const void* pFilename) {
     state->file.reset();
     if (name.empty())
         return true;
-    auto file = std::make_shared<OutputFile>(name, Engine::Get()->Rate());
+    const int choice = state->params[eciSampleRate];
+    const int fileRate = choice >= 0 && choice < static_cast<int>(std::size(kRateChoices))
+                             ? kRateChoices[choice]
+                             : kRateChoices[kDefaultSampleRate];
+    auto file = std::make_shared<OutputFile>(name, Engine::Get()->Rate(), fileRate);
     if (!file->IsOpen())
         return false;
     state->file = std::move(file);

@@ -23,6 +23,11 @@
 // The voice, rate and pitch set by an annotation stay for later texts of the
 // same instance. An unknown annotation is dropped silently; an annotation only
 // text produces no sound.
+//
+// With eciWantPhonemeIndices set to 1, the end of each synthesis is reported as
+// eciPhonemeIndexReply whose parameter points at the byte 0xA4, the end-of-text
+// phoneme, when the audio reaches it (at once for a silent text); the other
+// phonemes are not reported.
 
 #include <cstdint>
 
@@ -89,9 +94,8 @@ int eciSetParam(ECIHand hEngine, ECIParam Param, int iValue);
 int eciGetParam(ECIHand hEngine, ECIParam Param);
 // The callback and its data; a null callback unregisters.
 void eciRegisterCallback(ECIHand hEngine, ECICallback Callback, void* pData);
-// Later synthesis is written to this WAV file (16-bit mono at eSpeak's rate)
-// instead of being played; index replies come as the synthesis passes them.
-// The file is complete after each synthesis and closed when the name changes
-// or the instance is deleted. A null or empty name returns to playing. False
-// when the file cannot be made.
+// Later synthesis is written to this WAV file (16-bit mono; 11025 Hz, or 22050
+// Hz with eciSampleRate 2) instead of being played; index replies come as the synthesis passes
+// them. The file is complete after each synthesis and closed when the name changes or the instance
+// is deleted. A null or empty name returns to playing. False when the file cannot be made.
 Boolean eciSetOutputFilename(ECIHand hEngine, const void* pFilename);

@@ -108,3 +108,8 @@ TFeatures TextToFeatures(std::string_view text) {
     });
     return features;
 }
+
+bool ReadOnlyAfterMi(const TAfalREC& verb) {
+    return verb.Tags == TTagSet{TType::F2} && !verb.Phonemes.starts_with("bi") &&
+           !verb.Phonemes.starts_with("na");
+}

@@ -168,6 +168,10 @@ struct TAfalREC {
     std::uint8_t Variant = 0; // 0: the form a lookup returns
 };
 
+// A bare present form ("روم" ravam, no prefix of its own) is read as a verb
+// only after the separate particle می or نمی; alone it is some other word.
+bool ReadOnlyAfterMi(const TAfalREC& verb);
+
 struct TAfal2REC {
     std::int64_t Index = 0;
     AnsiString Noun;

@@ -496,9 +496,7 @@ bool TLexicons::FindVerbAfter(const AnsiString& word, const AnsiString& previous
     return FindVerbWhere(word, record, [&](const TAfalREC& verb) {
         if (verb.Tags == TTagSet{TType::F10})
             return false;
-        if (verb.Tags == TTagSet{TType::F2})
-            return verb.Phonemes.starts_with("bi") || verb.Phonemes.starts_with("na") || afterMi;
-        return true;
+        return afterMi || !ReadOnlyAfterMi(verb);
     });
 }
 

@@ -15,6 +15,6 @@ check() {
 }
 check "ketAbe xub" --phonemes "کتاب خوب"
 check "$(printf 'ketAbe xub\nmiravam')" --phonemes < <(printf 'کتاب خوب\nمی‌روم\n')
-check "$(printf 'كتاب | كِتابِ | N1, | ketAbe | ezafe 1 | كتاب(word) | break 1 | intonation 0\nخوب | خوب | S1, | xub | ezafe 0 | خوب(word) | break 3 | intonation 0')" \
+check "$(printf 'كتاب | كِتابِ | N1, | ketAbe | ezafe 1 | كتاب(word) | break 1 | intonation 0\nخوب | خوب | N1,S1, | xub | ezafe 0 | خوب(word) | break 3 | intonation 0')" \
     --analyse "کتاب خوب"
 check "wenSAwallAh" --phonemes "ان شاء الله"

@@ -211,9 +211,11 @@ std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
                 continue;
             // The first form of a written form is the one a lookup returns;
             // a second form of the same verb with another reading is a variant.
+            // A form read only after می never competes with the usual word.
             const bool first = returned.insert(v.Verb + "\t" + v.Infinitive).second;
             const auto usual = usualNonVerbs.find(v.Verb);
-            const bool saidOtherwise = usual != usualNonVerbs.end() && usual->second != v.Phonemes;
+            const bool saidOtherwise =
+                usual != usualNonVerbs.end() && usual->second != v.Phonemes && !ReadOnlyAfterMi(v);
             v.Variant = first && !saidOtherwise ? 0 : 1;
             entries.push_back(EntryOf(v.Verb, v));
         }
