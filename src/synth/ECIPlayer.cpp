@@ -124,8 +124,14 @@ void InsertAtAnnotationPoint(AnsiString& text, std::string_view annotation) {
     text.insert(std::min(AnnotationPoint(text), text.size()), annotation);
 }
 
+// Appended piece by piece: GCC 12 at -O3 takes " " + string for an
+// overlapping copy (-Wrestrict) and stops the release build.
 AnsiString SpeedAnnotation(int speed) {
-    return " " + AnsiString(kSpeedAnnotation) + std::to_string(speed) + " ";
+    AnsiString annotation(1, ' ');
+    annotation += kSpeedAnnotation;
+    annotation += std::to_string(speed);
+    annotation += ' ';
+    return annotation;
 }
 
 AnsiString VoiceAnnotationOf(int voice, int speed) {
