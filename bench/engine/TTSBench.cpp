@@ -30,6 +30,7 @@ constexpr int kStopWatchMs = 100;
 constexpr int kSpeakBeforeStopMs = 300;
 constexpr int kLongTextWords = 500;
 constexpr int kFileTextWords = 1000;
+constexpr int kGiveUpMs = 5000;
 
 std::atomic<bool> heardSound{false};
 std::atomic<bool> stopIssued{false};
@@ -54,9 +55,13 @@ void SpinFor(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
 }
 
+// Seconds from start to the first sound, or -1 when none came within kGiveUpMs.
 double WaitForSound(Clock::time_point start) {
-    while (!heardSound)
+    const auto giveUp = start + std::chrono::milliseconds(kGiveUpMs);
+    while (!heardSound && Clock::now() < giveUp)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    if (!heardSound)
+        return -1;
     return std::chrono::duration<double>(Clock::time_point(Clock::duration(heardAtNs.load())) -
                                          start)
         .count();
@@ -74,7 +79,8 @@ std::string DataFolder() {
 }
 
 // Twelve words, one sentence.
-const char* const kSentence = "كتاب‌هاي خواهرم روي ميز است و او هر روز آنها را با دقت "
+const char* const kSentence = "كتاب‌هاي خواهرم روي ميز است و او هر روز آنها را با "
+                              "دقت "
                               "مي‌خواند.";
 
 std::string Words(int count) {
@@ -102,7 +108,12 @@ void SpeakToFirstSample(benchmark::State& state, const std::string& text) {
         const auto start = Clock::now();
         tts.Speak(ansi, true);
         speakCall += std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(WaitForSound(start));
+        const double seconds = WaitForSound(start);
+        if (seconds < 0) {
+            state.SkipWithError("no sound");
+            break;
+        }
+        state.SetIterationTime(seconds);
         tts.Stop();
         SpinFor(kSettleMs);
     }
