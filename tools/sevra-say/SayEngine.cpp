@@ -151,7 +151,9 @@ public:
         return true;
     }
 
-    bool Done() const { return !FReadStdin && FIdle; }
+    // A lone character said by name never queues a text: the end is then the
+    // end of its sound.
+    bool Done() { return !FReadStdin && (FIdle || !FTts.Active()) && !FTts.Player().IsPlaying(); }
     bool ReadsStdin() const { return FReadStdin; }
     TTTS& Tts() { return FTts; }
 
