@@ -318,9 +318,9 @@ private:
 
     void Speak(const eci::SpeechPiece& piece) {
         // Loading a voice takes milliseconds: only when it changes.
-        if (piece.Voice.Variant != loadedVariant_) {
-            espeak_SetVoiceByName(eci::VariantVoiceName(piece.Voice.Variant));
-            loadedVariant_ = piece.Voice.Variant;
+        if (const std::string voice = eci::PieceVoiceName(piece); voice != loadedVoice_) {
+            espeak_SetVoiceByName(voice.c_str());
+            loadedVoice_ = voice;
         }
         espeak_SetParameter(espeakRATE, piece.Voice.WordsPerMinute, 0);
         espeak_SetParameter(espeakPITCH, piece.Voice.Pitch, 0);
@@ -330,6 +330,8 @@ private:
             text = "<say-as interpret-as=\"characters\">" + EscapeForMarkup(text) + "</say-as>";
             flags |= espeakSSML;
         }
+        if (piece.Phonemes)
+            flags |= espeakPHONEMES;
         espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, flags, nullptr, nullptr);
     }
 
@@ -408,7 +410,7 @@ private:
     std::condition_variable wake_;
     std::deque<Work> queue_;
     Work* current_ = nullptr; // the engine thread's job
-    int loadedVariant_ = 0;   // the voice eSpeak has loaded (0: none yet)
+    std::string loadedVoice_; // the voice eSpeak has loaded (empty: none yet)
     int rate_ = 0;
 };
 

@@ -1,15 +1,22 @@
 #include "EciAnnotations.h"
 
 #include "AnsiText.h"
+#include "EciPhonemes.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
 
 namespace eci {
 namespace {
 
 constexpr char kAnnotationMark = '`';
+constexpr char kPhoneticOpen = '[';
+constexpr char kPhoneticClose = ']';
+constexpr char kSyllableMark = '.';
+constexpr std::string_view kPhonemeInputOpen = "[[";
+constexpr std::string_view kPhonemeInputClose = "]]";
 constexpr long kNormalSpeed = 60;
 constexpr long kNormalWordsPerMinute = 175;
 constexpr int kMinWordsPerMinute = 80;
@@ -98,6 +105,10 @@ private:
             ++pos_;
             SpellNextWord();
             return;
+        } else if (kind == kPhoneticOpen) {
+            ++pos_;
+            PhoneticRun();
+            return;
         } else {
             SkipUnknown();
         }
@@ -114,6 +125,49 @@ private:
         while (pos_ < text_.size() && !IsBlank(text_[pos_]) && text_[pos_] != kAnnotationMark)
             current_ += text_[pos_++];
         Flush(true);
+    }
+
+    // At the first syllable mark of a phonetic run: adds the run's word to the
+    // phonetic piece being made, or starts one.
+    void PhoneticRun() {
+        std::string word;
+        bool spoken = false; // a phoneme, not only stress marks
+        while (pos_ < text_.size() && text_[pos_] != kPhoneticClose) {
+            const char c = text_[pos_++];
+            if (c == kSyllableMark && pos_ < text_.size() && IsDigit(text_[pos_])) {
+                word += StressMark(text_[pos_++]);
+            } else if (const std::string_view mnemonic = FarsiMnemonic(c); !mnemonic.empty()) {
+                word += mnemonic;
+                spoken = true;
+            }
+        }
+        if (pos_ < text_.size())
+            ++pos_; // the closing bracket
+        if (!spoken)
+            return;
+        if (ContinuesPhoneticPiece()) {
+            std::string& text = pieces_.back().Text;
+            text.insert(text.size() - kPhonemeInputClose.size(), " " + word);
+            current_.clear();
+            return;
+        }
+        Flush(false);
+        pieces_.push_back({std::string(kPhonemeInputOpen) + word + std::string(kPhonemeInputClose),
+                           false, voice_, true});
+    }
+
+    // Only blanks since the last piece, which is phonetic in the same voice.
+    bool ContinuesPhoneticPiece() const {
+        return !HasText(current_) && !pieces_.empty() && pieces_.back().Phonemes &&
+               pieces_.back().Voice == voice_;
+    }
+
+    static std::string_view StressMark(char digit) {
+        if (digit == '1')
+            return "'";
+        if (digit == '2')
+            return ",";
+        return {};
     }
 
     void SkipUnknown() {
@@ -134,6 +188,14 @@ const char* VariantVoiceName(int variant) {
     const auto index = static_cast<std::size_t>(
         std::clamp(variant, 1, static_cast<int>(kVariantVoices.size())) - 1);
     return kVariantVoices[index];
+}
+
+std::string PieceVoiceName(const SpeechPiece& piece) {
+    const std::string_view english = VariantVoiceName(piece.Voice.Variant);
+    if (!piece.Phonemes)
+        return std::string(english);
+    constexpr std::string_view kEnglish = "en", kFarsi = "fa";
+    return std::string(kFarsi) + std::string(english.substr(kEnglish.size()));
 }
 
 int SpeedToWordsPerMinute(long speed) {

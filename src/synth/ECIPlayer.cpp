@@ -13,7 +13,6 @@ AnsiString VoiceAnnotation;
 
 namespace {
 
-constexpr char kBackQuote = '`';
 constexpr char kLatinMark = '\x01';
 constexpr std::string_view kVoiceAnnotation = "`v";
 constexpr std::string_view kSpeedAnnotation = "`vs";
@@ -124,10 +123,8 @@ void InsertAtAnnotationPoint(AnsiString& text, std::string_view annotation) {
     text.insert(std::min(AnnotationPoint(text), text.size()), annotation);
 }
 
-// Appended piece by piece: GCC 12 at -O3 takes " " + string for an
-// overlapping copy (-Wrestrict) and stops the release build.
 AnsiString SpeedAnnotation(int speed) {
-    AnsiString annotation(1, ' ');
+    AnsiString annotation = " ";
     annotation += kSpeedAnnotation;
     annotation += std::to_string(speed);
     annotation += ' ';

@@ -58,7 +58,7 @@ TEST_F(BuiltLexicons, VerbFormsAffixesAndSyllables) {
     EXPECT_TRUE(Lexicons.FindSuffixReadings(A("ها"), plural));
     THejaREC syllable;
     EXPECT_TRUE(Lexicons.SyllableExists("tAb", syllable));
-    EXPECT_EQ(Lexicons.SyllableEciForm("CAy"), "tSAj");
+    EXPECT_EQ(Lexicons.SyllableEciForm("CAy"), "CAy");
     EXPECT_TRUE(Lexicons.SyllableSound("bA").starts_with("fLaC"));
     EXPECT_EQ(Lexicons.SyllableSound("bAd"), "") << "spoken as bA and d";
     TAfal2REC compound;

@@ -64,6 +64,15 @@ protected:
         return said;
     }
 
+    // The plural with its ezafe "هاي" and the ezafe "ي" after a vowel.
+    void AddWrittenEzafeSuffixes() {
+        const TFeatures kasreh = FeatureBit(TFeature::Kasreh);
+        f.Add(TLexiconKind::Pas1, A("هاي"),
+              AffixRec(A("هاي"), "hAye", {TType::N1}, {TType::N1},
+                       kasreh | FeatureBit(TFeature::plus)));
+        f.Add(TLexiconKind::Pas1, A("ي"), AffixRec(A("ي"), "ye", {TType::N1}, {TType::N1}, kasreh));
+    }
+
     LexiconFixture f;
 };
 
@@ -128,13 +137,9 @@ TEST_F(SentencePassesTest, EzafeFollowsTheClassRules) {
 
 // Suffixes that are themselves the written ezafe are said once, not twice.
 TEST_F(SentencePassesTest, AWrittenEzafeIsNotDoubled) {
-    const TFeatures kasreh = FeatureBit(TFeature::Kasreh);
-    f.Add(
-        TLexiconKind::Pas1, A("هاي"),
-        AffixRec(A("هاي"), "hAye", {TType::N1}, {TType::N1}, kasreh | FeatureBit(TFeature::plus)));
+    AddWrittenEzafeSuffixes();
     f.Add(TLexiconKind::Pas1, A("ي"),
           AffixRec(A("ي"), "i", {TType::N1}, {TType::S1}, FeatureBit(TFeature::Nesbat)));
-    f.Add(TLexiconKind::Pas1, A("ي"), AffixRec(A("ي"), "ye", {TType::N1}, {TType::N1}, kasreh));
     ASSERT_TRUE(f.Load());
     for (const TAnalysisSettings& settings : {AllOn, TAnalysisSettings{true, true, true}}) {
         EXPECT_EQ(Said("كتابهاي خوب.", settings), "ketAbhAye xub");
@@ -147,13 +152,9 @@ TEST_F(SentencePassesTest, AWrittenEzafeIsNotDoubled) {
 // of the same spelling exists; "ي" after a silent "ه" is the written ezafe; a
 // lexicon word listed with its written ezafe takes no second one.
 TEST_F(SentencePassesTest, SuffixesAfterANonJoinerJoinTheirWord) {
-    const TFeatures kasreh = FeatureBit(TFeature::Kasreh);
-    f.Add(
-        TLexiconKind::Pas1, A("هاي"),
-        AffixRec(A("هاي"), "hAye", {TType::N1}, {TType::N1}, kasreh | FeatureBit(TFeature::plus)));
+    AddWrittenEzafeSuffixes();
     f.Add(TLexiconKind::Pas1, A("ي"),
           AffixRec(A("ي"), "i", {TType::N1}, {TType::N1}, FeatureBit(TFeature::Nakareh)));
-    f.Add(TLexiconKind::Pas1, A("ي"), AffixRec(A("ي"), "ye", {TType::N1}, {TType::N1}, kasreh));
     AddWord(f, "هاي", "hAye");
     AddWord(f, "ها", "hA");
     TWordsREC sir = WordRec(A("آقاي"), "wAqAye", {TType::N1});

@@ -6,6 +6,8 @@
 #include "EventLoop.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -42,6 +44,28 @@ TEST(EciAnnotations, CutTextIntoPiecesWithTheirVoice) {
         std::vector<std::string> got;
         for (const auto& piece : eci::ParseText(c.text, true, voice))
             got.push_back(Describe(piece));
+        EXPECT_EQ(got, c.pieces) << c.text;
+    }
+}
+
+TEST(EciAnnotations, PhoneticRunsBecomeFarsiPhonemeInput) {
+    const std::vector<AnnotationCase> cases = {
+        {"`v4 `[.1ke.0tA.0be] ", {"[['ketAbe]]|4|175|50"}},
+        {"`[.1CAy] `[.0jA.2ru] `[.0qand]", {"[['tSAj dZA,Ru q1and]]|1|175|50"}},
+        {"`[.1xA.0ha.0rem] is `[.1wA.0Zir]",
+         {"[['xAhaRem]]|1|175|50", " is |1|175|50", "[['?AZiR]]|1|175|50"}},
+        {"`[.1k<e>`! 9]", {"[['ke]]|1|175|50"}}, // bytes that are not phonemes are left out
+        {"`[.1ke", {"[['ke]]|1|175|50"}},        // an unclosed run ends with the text
+        {"`[] `[.0.1]", {}},
+        {"`[.1ke] `vs120 `[.1ke]", {"[['ke]]|1|175|50", "[['ke]]|1|350|50"}},
+    };
+    for (const auto& c : cases) {
+        eci::VoiceSettings voice;
+        std::vector<std::string> got;
+        for (const auto& piece : eci::ParseText(c.text, true, voice)) {
+            got.push_back(Describe(piece));
+            EXPECT_EQ(eci::PieceVoiceName(piece).substr(0, 2), piece.Phonemes ? "fa" : "en");
+        }
         EXPECT_EQ(got, c.pieces) << c.text;
     }
 }
@@ -163,6 +187,35 @@ TEST_F(EciEngine, OutputFileReceivesTheSpeechInsteadOfTheDevice) {
     EXPECT_EQ(info.channels, 1);
     EXPECT_GT(info.frames, info.samplerate / 2);
     EXPECT_FALSE(eciSetOutputFilename(handle, "/nonexistent-folder/x.wav"));
+}
+
+TEST_F(EciEngine, PhoneticInputIsSpokenByTheFarsiVoice) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/ketAbe.wav";
+    // The same phonemes as letters, read by the English voice, for comparison.
+    const std::vector<std::string> texts = {"`v4 `[.1ke.0tA.0be] ", "`v4 [.1ke.0tA.0be] "};
+    std::vector<sf_count_t> frames;
+    for (const std::string& text : texts) {
+        ASSERT_TRUE(eciSetOutputFilename(handle, path.c_str()));
+        eciAddText(handle, text.c_str());
+        eciSynthesize(handle);
+        eciSynchronize(handle);
+        ASSERT_TRUE(eciSetOutputFilename(handle, nullptr));
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<short> samples(static_cast<std::size_t>(info.frames));
+        sf_read_short(file, samples.data(), info.frames);
+        sf_close(file);
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](short s) {
+            return std::abs(s) > 1000;
+        })) << text;
+        frames.push_back(info.frames);
+    }
+    // Three syllables take about half a second; spelled as English, far longer.
+    EXPECT_GT(frames[0], 11025 / 4);
+    EXPECT_LT(frames[0], 11025 * 3 / 2);
+    EXPECT_GT(frames[1], 2 * frames[0]);
 }
 
 TEST_F(EciEngine, RecorderSeesEveryCallWithItsArguments) {

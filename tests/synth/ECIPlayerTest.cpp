@@ -140,6 +140,16 @@ TEST_F(ECIPlayerTest, SpeaksAndReportsTheEndOnceAfterTheSound) {
     EXPECT_EQ(finishedAt.size(), 1u);
 }
 
+TEST_F(ECIPlayerTest, SilentTextEndsOneEndDelayAfterTheEngineReportedIt) {
+    player.Speak("");
+    ASSERT_TRUE(loop.WaitForPost(5000)) << "the engine reports the end of a silent text at once";
+    loop.RunPending();
+    loop.Advance(TECIPlayer::kEndDelayMs - 1);
+    EXPECT_TRUE(finishedAt.empty());
+    loop.Advance(1);
+    EXPECT_EQ(finishedAt.size(), 1u);
+}
+
 TEST_F(ECIPlayerTest, CapturedSpeedGoesFirstAsItsOwnSynthesisAndOneEndIsReported) {
     player.Speak("`v4 `vs70 one");
     RunUntilFinished();

@@ -11,6 +11,7 @@
 #include "AnsiText.h"
 #include "BuildFiles.h"
 #include "Conjugation.h"
+#include "EciPhonemes.h"
 #include "EspeakRender.h"
 #include "Lexicon.h"
 #include "LexiconFormat.h"
@@ -164,11 +165,11 @@ bool HasVerbTag(const TTagSet& tags) {
 
 // The usual readings (Preferred 1, or a written form's only row) that
 // words-checked.tsv gives as something other than a verb ("مردم" mardom,
-// "شدید" Sadid). A conjugated form spelled the same but said otherwise is
-// kept only as a variant, so that the lookups which try verbs before words
-// read the usual word; the verb reading is still chosen from context. "مرد",
-// "شست" and "کرد" stay verbs first: the sentence passes turn them into the
-// noun where the words around them say so.
+// "شدید" Sadid). A conjugated form that may stand alone, spelled the same but
+// said otherwise, is kept only as a variant, so that the lookups which try
+// verbs before words read the usual word; the verb reading is still chosen
+// from context. "مرد", "شست" and "کرد" stay verbs first: the sentence passes
+// turn them into the noun where the words around them say so.
 std::map<AnsiString, AnsiString> UsualNonVerbReadings(const std::string& sources) {
     const TTable table = ReadTable(sources, "words-checked.tsv", 6);
     const TConverter c(table);
@@ -211,11 +212,13 @@ std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
                 continue;
             // The first form of a written form is the one a lookup returns;
             // a second form of the same verb with another reading is a variant.
-            // A form read only after می never competes with the usual word.
             const bool first = returned.insert(v.Verb + "\t" + v.Infinitive).second;
+            // A form read only after می and a bare stem never stand for a word
+            // of their own, so they never compete with the usual word.
+            const bool standsAlone = !ReadOnlyAfterMi(v) && v.Tags != TTagSet{TType::F10};
             const auto usual = usualNonVerbs.find(v.Verb);
             const bool saidOtherwise =
-                usual != usualNonVerbs.end() && usual->second != v.Phonemes && !ReadOnlyAfterMi(v);
+                standsAlone && usual != usualNonVerbs.end() && usual->second != v.Phonemes;
             v.Variant = first && !saidOtherwise ? 0 : 1;
             entries.push_back(EntryOf(v.Verb, v));
         }
@@ -307,33 +310,6 @@ void ContextEntries(const std::string& sources, std::vector<TLexiconEntry>& read
     }
 }
 
-// A syllable in eSpeak NG's phoneme mnemonics, the form the phonetic back end speaks.
-std::string EspeakMnemonics(const std::string& phonemes) {
-    std::string mnemonics;
-    for (char p : phonemes) {
-        switch (p) {
-        case 'w':
-            mnemonics += "?";
-            break;
-        case 'C':
-            mnemonics += "tS";
-            break;
-        case 'j':
-            mnemonics += "dZ";
-            break;
-        case 'y':
-            mnemonics += "j";
-            break;
-        case 'E':
-            mnemonics += "e";
-            break;
-        default:
-            mnemonics += p;
-        }
-    }
-    return mnemonics;
-}
-
 // The recorded sound of a syllable: eSpeak NG's Farsi voice speaking its
 // phonemes, rendered as the voice database's pieces are (FLAC, 16 kHz).
 class TSyllableVoice {
@@ -381,10 +357,12 @@ std::vector<TLexiconEntry> SyllableEntries(const std::string& sources) {
             for (const std::string& coda : codas) {
                 THejaREC syllable;
                 syllable.Syllable = onset + vowel + coda;
-                const std::string mnemonics = EspeakMnemonics(syllable.Syllable);
-                syllable.EciForm = "ECI:" + mnemonics + ";";
+                // The phonetic voice takes the phoneme letters themselves.
+                syllable.EciForm = "ECI:" + syllable.Syllable + ";";
                 entries.push_back(EntryOf(syllable.Syllable, syllable, {},
-                                          coda.empty() ? voice.Sound(mnemonics) : std::string()));
+                                          coda.empty()
+                                              ? voice.Sound(eci::FarsiMnemonics(syllable.Syllable))
+                                              : std::string()));
             }
     return entries;
 }

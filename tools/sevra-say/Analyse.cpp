@@ -47,19 +47,51 @@ std::string AnalyseHelp() {
            "                             ezafe, segments, phrase break and intonation\n";
 }
 
-bool RunAnalyseCommand(const std::vector<std::string>& args, int& exitCode) {
-    if (args.empty())
-        return false;
-    const bool describe = args[0] == "--analyse";
-    const bool spoken = args[0] == "--phonemes" && (args.size() < 2 || args[1] != "--verbose");
-    if (!describe && !spoken)
-        return false;
-    TLexicons lexicons;
+namespace {
+
+TAnalysisSettings AnalysisSettings() {
+    return {Setting("Analyse_Kasre"), Setting("AddKasreVowel"), Setting("Tabdil_Va_O")};
+}
+
+// The lexicons with the instance's settings; false (reason on stderr) when absent.
+bool LoadLexicons(TLexicons& lexicons, int& exitCode) {
     lexicons.Settings = {Setting("Tabdil_Hamze"), Setting("Tabdil_Abbreviation"),
                          Setting("Tabdil_Ebarat")};
-    const TAnalysisSettings settings{Setting("Analyse_Kasre"), Setting("AddKasreVowel"),
-                                     Setting("Tabdil_Va_O")};
-    if (!LoadSayLexicons(lexicons, exitCode))
+    return LoadSayLexicons(lexicons, exitCode);
+}
+
+} // namespace
+
+bool SentencePhonemes(const std::string& utf8, std::vector<AnsiString>& sentences, int& exitCode) {
+    TLexicons lexicons;
+    if (!LoadLexicons(lexicons, exitCode))
+        return false;
+    sentences.clear();
+    for (const TWordList& sentence : AnalyseText(lexicons, AnalysisSettings(), Utf8ToAnsi(utf8)))
+        if (const AnsiString said = SpokenSentence(sentence); !said.empty())
+            sentences.push_back(said);
+    return true;
+}
+
+namespace {
+
+bool IsAnalyseCommand(const std::vector<std::string>& args, bool& describe) {
+    if (args.empty())
+        return false;
+    describe = args[0] == "--analyse";
+    const bool spoken = args[0] == "--phonemes" && (args.size() < 2 || args[1] != "--verbose");
+    return describe || spoken;
+}
+
+} // namespace
+
+bool RunAnalyseCommand(const std::vector<std::string>& args, int& exitCode) {
+    bool describe = false;
+    if (!IsAnalyseCommand(args, describe))
+        return false;
+    TLexicons lexicons;
+    const TAnalysisSettings settings = AnalysisSettings();
+    if (!LoadLexicons(lexicons, exitCode))
         return true;
     if (args.size() > 1) {
         std::string joined;

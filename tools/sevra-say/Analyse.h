@@ -2,6 +2,8 @@
 // sevra-say --analyse and --phonemes: text read sentence by sentence through
 // the whole word analysis, printed word by word or as it will be said.
 
+#include "AnsiText.h"
+
 #include <string>
 #include <vector>
 
@@ -12,3 +14,7 @@ std::string AnalyseHelp();
 // they are neither (--phonemes --verbose is the lexicon reader's), leaving
 // exitCode alone.
 bool RunAnalyseCommand(const std::vector<std::string>& args, int& exitCode);
+
+// The phoneme string of each sentence of a UTF-8 text, as the engine will say
+// it; false (the reason on stderr, exitCode set) when the lexicons are missing.
+bool SentencePhonemes(const std::string& utf8, std::vector<AnsiString>& sentences, int& exitCode);

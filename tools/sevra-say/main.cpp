@@ -5,6 +5,7 @@
 #include "Analyse.h"
 #include "BassPlay.h"
 #include "EventLoop.h"
+#include "Labels.h"
 #include "Phonemes.h"
 #include "SayEngine.h"
 #include "SayText.h"
@@ -67,6 +68,7 @@ void PrintHelp(const std::vector<Option>& options) {
     std::printf("%s", PhonemesHelp().c_str());     // Phonemes.cpp
     std::printf("%s", AnalyseHelp().c_str());      // Analyse.cpp
     std::printf("%s", EngineHelp().c_str());       // SayEngine.cpp
+    std::printf("%s", LabelsHelp().c_str());       // Labels.cpp
     std::printf("\nThe sound goes to the device chosen by SEVRA_AUDIO: auto (the sound card,\n"
                 "or silence when none opens), null (silence in real time) or wav:PATH\n"
                 "(also written to the WAV file PATH).\n");
@@ -99,6 +101,8 @@ int main(int argc, char* argv[]) {
         return phonemesExit;
     if (int engineExit = kExitOk; RunEngineCommand(args, engineExit)) // SayEngine.cpp
         return engineExit;
+    if (int labelsExit = kExitOk; RunLabelsCommand(args, labelsExit)) // Labels.cpp
+        return labelsExit;
     const Option* chosen = nullptr;
     for (const Option& option : options)
         if (args[0] == option.name && option.action)
