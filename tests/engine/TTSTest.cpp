@@ -121,7 +121,7 @@ TEST_F(TTSTest, SentenceHandsItsUnitsToTheChosenBackEnd) {
     ASSERT_EQ(handOvers.size(), 1U);
     ASSERT_EQ(handOvers[0].Units.size(), 1U);
     const AnsiString& phonetic = handOvers[0].Units[0];
-    EXPECT_TRUE(phonetic.starts_with(VoiceAnnotation + "`[.1ke.0tAb.0hA.0je] `[.1xA.0ha.0ram] "))
+    EXPECT_TRUE(phonetic.starts_with(VoiceAnnotation + "`[.1ke.0tAb.0hA.0ye] `[.1xA.0ha.0ram] "))
         << phonetic;
 }
 
