@@ -11,6 +11,7 @@
 #include <mutex>
 #include <portaudio.h>
 #include <sndfile.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -44,7 +45,14 @@ public:
     }
     ~NullDevice() override { chain_->closed = true; }
 
+    // On the loop's own thread the device starts at once: a posted start
+    // would wait for the rest of the caller's turn, and the first period
+    // with it. Other threads (the speech engines') post the start.
     void Wake() override {
+        if (std::this_thread::get_id() == chain_->loopThread.load()) {
+            Start(chain_);
+            return;
+        }
         EventLoop::Main().Post([chain = chain_] { Start(chain); });
     }
 
@@ -55,6 +63,7 @@ private:
         int periodFrames = 0;
         std::vector<float> buffer;
         std::atomic<bool> closed = false;
+        std::atomic<std::thread::id> loopThread; // where Start last ran
         bool running = false;
         EventLoop* loop = nullptr;
         std::uint64_t generation = 0;
@@ -64,6 +73,7 @@ private:
 
     static void Start(const std::shared_ptr<Chain>& chain) {
         EventLoop& loop = EventLoop::Main();
+        chain->loopThread = std::this_thread::get_id();
         if (chain->closed || (chain->running && chain->loop == &loop))
             return;
         chain->running = true;

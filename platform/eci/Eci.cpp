@@ -233,6 +233,18 @@ void PostPoll(const std::shared_ptr<EciState>& state) {
     });
 }
 
+// Makes the instance's push stream and plays it, when it has none; it waits
+// for its first samples without ending. Called with the state's mutex held.
+void StartStream(EciState& state, int rate) {
+    if (state.stream != 0)
+        return;
+    audio::Init(audio::kDefaultDevice, rate); // shared device: "already open" is fine
+    state.stream = audio::StreamCreatePush(rate, 1, 0);
+    state.pushedBytes = 0;
+    if (state.stream != 0)
+        audio::ChannelPlay(state.stream, false);
+}
+
 // --- The engine thread ---
 
 class Engine {
@@ -325,7 +337,7 @@ private:
         espeak_SetParameter(espeakRATE, piece.Voice.WordsPerMinute, 0);
         espeak_SetParameter(espeakPITCH, piece.Voice.Pitch, 0);
         std::string text = piece.Text;
-        unsigned flags = espeakCHARS_UTF8 | espeakENDPAUSE;
+        unsigned flags = espeakCHARS_UTF8 | (piece.EndPause ? espeakENDPAUSE : 0);
         if (piece.Spell) {
             text = "<say-as interpret-as=\"characters\">" + EscapeForMarkup(text) + "</say-as>";
             flags |= espeakSSML;
@@ -374,26 +386,14 @@ private:
             work.job.file->Write(samples, count);
             return true;
         }
+        // The stream was made and played when the text was handed over.
         EciState& state = *work.state;
-        bool started = false;
-        {
-            std::lock_guard lock(state.mutex);
-            if (state.deleted || state.generation != work.job.generation)
-                return false;
-            if (state.stream == 0) {
-                audio::Init(audio::kDefaultDevice, rate_); // shared device: "already open" is fine
-                state.stream = audio::StreamCreatePush(rate_, 1, 0);
-                state.pushedBytes = 0;
-                started = state.stream != 0;
-            }
-            const std::size_t bytes = static_cast<std::size_t>(count) * kBytesPerSample;
-            if (audio::PushData(state.stream, samples, bytes))
-                state.pushedBytes += static_cast<std::int64_t>(bytes);
-            if (started)
-                audio::ChannelPlay(state.stream, false);
-        }
-        if (started)
-            PostPoll(work.state);
+        std::lock_guard lock(state.mutex);
+        if (state.deleted || state.generation != work.job.generation)
+            return false;
+        const std::size_t bytes = static_cast<std::size_t>(count) * kBytesPerSample;
+        if (audio::PushData(state.stream, samples, bytes))
+            state.pushedBytes += static_cast<std::int64_t>(bytes);
         return true;
     }
 
@@ -521,12 +521,23 @@ Boolean eciSynthesize(ECIHand hEngine) {
     state->input.clear();
     if (state->params[eciWantPhonemeIndices] == 1)
         job.items.emplace_back(EndOfText{});
+    job.file = state->file;
+    // Speech for the device starts its stream here, on the caller's thread:
+    // the device's first period then runs while the engine thread wakes and
+    // makes the first samples, instead of after them.
+    const bool sounds =
+        !job.file && std::any_of(job.items.begin(), job.items.end(), [](const JobItem& item) {
+            return std::holds_alternative<eci::SpeechPiece>(item);
+        });
     {
         std::lock_guard lock(state->mutex);
         job.generation = state->generation;
+        if (sounds)
+            StartStream(*state, Engine::Get()->Rate());
     }
-    job.file = state->file;
     Engine::Get()->Submit(state, std::move(job));
+    if (sounds)
+        SchedulePoll(state);
     return true;
 }
 

@@ -20,6 +20,8 @@
 //               80..450; `vs60 is eSpeak's normal rate of 175 words a minute
 //   `vb<N>      pitch baseline: eSpeak's pitch N (0..100, 50 its default)
 //   `l          spells the word that follows letter by letter
+//   `p0         no sentence pause after the text: what follows it (the next
+//               words of the same line, in another engine) comes at once
 //   `[...]      a Farsi word in phoneme letters, syllable by syllable, spoken
 //               by eSpeak's Farsi voice as phoneme input (EciAnnotations.h)
 // The voice, rate and pitch set by an annotation stay for later texts of the

@@ -65,6 +65,8 @@ public:
                 current_ += text_[pos_++];
         }
         Flush(false);
+        if (!endPause_ && !pieces_.empty())
+            pieces_.back().EndPause = false;
         return std::move(pieces_);
     }
 
@@ -101,6 +103,9 @@ private:
             const long variant = ReadDigits(text_, pos_);
             if (variant >= 1 && variant <= static_cast<long>(kVariantVoices.size()))
                 next.Variant = static_cast<int>(variant);
+        } else if (kind == 'p' && sub == '0') {
+            pos_ += 2;
+            endPause_ = false;
         } else if (kind == 'l') {
             ++pos_;
             SpellNextWord();
@@ -180,6 +185,7 @@ private:
     std::size_t pos_ = 0;
     std::string current_;
     std::vector<SpeechPiece> pieces_;
+    bool endPause_ = true;
 };
 
 } // namespace

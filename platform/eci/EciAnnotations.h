@@ -22,6 +22,7 @@ struct SpeechPiece {
     VoiceSettings Voice;
     // Text is eSpeak phoneme input ("[[...]]") for the Farsi voice.
     bool Phonemes = false;
+    bool EndPause = true; // a sentence's pause after the piece
 };
 
 // The eSpeak voice name of a variant 1..9 ("en", "en+f2", ...).
@@ -34,7 +35,8 @@ std::string PieceVoiceName(const SpeechPiece& piece);
 int SpeedToWordsPerMinute(long speed);
 
 // Cuts cp1256 text into pieces. With annotations, back-quote annotations
-// update voice (which carries on to later texts) and are removed; without,
+// update voice (which carries on to later texts) and are removed (`p0 takes
+// the sentence pause off the text's last piece); without,
 // the text is one piece as it stands. Pieces holding only blanks are dropped.
 //
 // A phonetic run "`[" ... "]" is one word in the Farsi phoneme letters (see

@@ -1,6 +1,7 @@
 #include "Define.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 
 namespace {
@@ -32,6 +33,32 @@ constexpr std::array<TType, TagCount> TextOrder = [] {
     return order;
 }();
 
+// TextOrder as runs of consecutive ordinals, each run a mask of its bits, so
+// that the members of a set are visited in text order bit by bit.
+struct TOrdinalRuns {
+    std::array<std::uint64_t, TagCount> Masks{};
+    int Count = 0;
+};
+constexpr TOrdinalRuns TextOrderRuns = [] {
+    TOrdinalRuns runs;
+    int previous = -2;
+    for (TType tag : TextOrder) {
+        const int t = static_cast<int>(tag);
+        if (t != previous + 1)
+            ++runs.Count;
+        runs.Masks[runs.Count - 1] |= std::uint64_t{1} << t;
+        previous = t;
+    }
+    return runs;
+}();
+
+// Calls member(ordinal) for each member of tags, in text order.
+template <typename Member> void ForEachInTextOrder(TTagSet tags, Member member) {
+    for (int r = 0; r < TextOrderRuns.Count && tags.Bits != 0; ++r)
+        for (std::uint64_t bits = tags.Bits & TextOrderRuns.Masks[r]; bits != 0; bits &= bits - 1)
+            member(std::countr_zero(bits));
+}
+
 constexpr std::array<const char*, FeatureCount> FeatureNames = {
     "bartar", "Eltezam", "manfi", "Estemrar", "No_tartib", "plus",   "sh1",     "sh2",
     "sh3",    "sh4",     "sh5",   "sh6",      "Kasreh",    "Nesbat", "Nakareh", "Feal"};
@@ -60,16 +87,13 @@ template <typename Piece> void ForEachPiece(std::string_view text, Piece piece) 
 
 AnsiString TagsToText(TTagSet tags) {
     AnsiString text;
-    for (TType tag : TagsToList(tags))
-        text.append(TagNames[static_cast<int>(tag)]).push_back(',');
+    ForEachInTextOrder(tags, [&](int t) { text.append(TagNames[t]).push_back(','); });
     return text;
 }
 
 ArrayTType TagsToList(TTagSet tags) {
     ArrayTType list;
-    for (TType tag : TextOrder)
-        if (tags.Has(tag))
-            list.push_back(tag);
+    ForEachInTextOrder(tags, [&](int t) { list.push_back(static_cast<TType>(t)); });
     return list;
 }
 

@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <algorithm>
+#include <bit>
+#include <bitset>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -21,6 +24,8 @@ constexpr char Alef = '\xC7', AlefHamzaAbove = '\xC3', AlefHamzaBelow = '\xC5';
 constexpr char Waw = '\xE6', WawHamza = '\xC4', YehHamza = '\xC6';
 } // namespace Cp1256
 
+// Records are read from the file this many at a time when a file is opened.
+constexpr std::int64_t RecordsPerRead = 4096;
 // The number of neighbours FindWord looks at on each side for an exact written form.
 constexpr int ExactMatchReach = 10;
 // The number of neighbours SyllableExists looks at on each side for a byte-exact key.
@@ -87,16 +92,91 @@ TWStringList SortedKeyList(std::string_view utf16le) {
 } // namespace
 
 AnsiString NormaliseKey(std::string_view word) {
+    // One pass gives what the three replacements in turn give: no letter
+    // written by one of them is replaced by a later one.
     AnsiString key(word);
-    key = Replaced(std::move(key), Cp1256::FarsiKaf, Cp1256::ArabicKaf);
-    key = Replaced(std::move(key), Cp1256::AlefMaksura, Cp1256::Yeh);
-    return Replaced(std::move(key), Cp1256::HehDoachashmee, Cp1256::Heh);
+    for (char& c : key)
+        if (c == Cp1256::FarsiKaf)
+            c = Cp1256::ArabicKaf;
+        else if (c == Cp1256::AlefMaksura)
+            c = Cp1256::Yeh;
+        else if (c == Cp1256::HehDoachashmee)
+            c = Cp1256::Heh;
+    return key;
 }
 
+namespace {
+
+// cp1256 is one UTF-16 unit per byte: each byte's unit, looked up once.
+char16_t WideUnit(char byte) {
+    static const std::array<char16_t, 256> units = [] {
+        std::array<char16_t, 256> table{};
+        for (std::size_t b = 0; b < table.size(); ++b) {
+            const char c = static_cast<char>(b);
+            table[b] = FromAnsi(std::string_view(&c, 1)).at(0).unicode();
+        }
+        return table;
+    }();
+    return units[static_cast<unsigned char>(byte)];
+}
+
+// FNV-1a over the UTF-16 units of a key.
+constexpr std::uint32_t HashSeed = 2166136261U, HashPrime = 16777619U;
+std::uint32_t HashStep(std::uint32_t hash, char16_t unit) {
+    return (hash ^ unit) * HashPrime;
+}
+std::uint32_t HashOf(std::u16string_view key) {
+    std::uint32_t hash = HashSeed;
+    for (char16_t unit : key)
+        hash = HashStep(hash, unit);
+    return hash;
+}
+
+// Whether a key of a UTF-16 list is the cp1256 word's text.
+bool SameKey(const WideString& key, std::string_view word) {
+    return key.size() == word.size() &&
+           std::equal(word.begin(), word.end(), key.begin(),
+                      [](char c, char16_t unit) { return WideUnit(c) == unit; });
+}
+
+} // namespace
+
 WideString AnsiToWide(std::string_view text) {
-    const QString wide = FromAnsi(text);
-    return WideString(reinterpret_cast<const char16_t*>(wide.utf16()),
-                      static_cast<std::size_t>(wide.size()));
+    WideString wide(text.size(), u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        wide[i] = WideUnit(text[i]);
+    return wide;
+}
+
+// ----- TKeyIndex -----
+
+void TKeyIndex::Build(const TWStringList& keys) {
+    FSlots.assign(std::bit_ceil(2 * static_cast<std::size_t>(keys.Count()) + 1), TSlot{});
+    const std::size_t mask = FSlots.size() - 1;
+    for (int n = 0; n < keys.Count(); ++n) {
+        const std::uint32_t hash = HashOf(keys[n]);
+        std::size_t at = hash & mask;
+        while (FSlots[at].Position >= 0 &&
+               !(FSlots[at].Hash == hash && keys[FSlots[at].Position] == keys[n]))
+            at = (at + 1) & mask;
+        if (FSlots[at].Position < 0)
+            FSlots[at] = TSlot{hash, n}; // an equal key before it stays
+    }
+}
+
+bool TKeyIndex::Find(std::string_view word, const TWStringList& keys, int& index) const {
+    if (FSlots.empty())
+        return false;
+    std::uint32_t hash = HashSeed;
+    for (char c : word)
+        hash = HashStep(hash, WideUnit(c));
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t at = hash & mask; FSlots[at].Position >= 0; at = (at + 1) & mask)
+        if (FSlots[at].Hash == hash && SameKey(keys[FSlots[at].Position], word)) {
+            index = FSlots[at].Position;
+            return true;
+        }
+    return false;
 }
 
 // ----- TLexiconFile -----
@@ -121,6 +201,7 @@ bool TLexiconFile::Open(const std::string& path, TLexiconKind kind, std::string&
     if (FHeader.Count < 0)
         FHeader = TLexiconHeader{};
     LoadKeys();
+    LoadRecords();
     return true;
 }
 
@@ -130,9 +211,14 @@ void TLexiconFile::Close() {
     FFd = -1;
     FFileSize = 0;
     FHeader = TLexiconHeader{};
+    FKeyIndex.Clear();
     FKeys.Clear();
     FJoinedKeys.Clear();
     FSyllableKeys.clear();
+    FPayloads.clear();
+    FPayloads.shrink_to_fit();
+    FIntact.clear();
+    FIntact.shrink_to_fit();
 }
 
 void TLexiconFile::LoadKeys() {
@@ -157,6 +243,7 @@ void TLexiconFile::LoadKeys() {
     }
     if (const auto keys = UnwrapBlock(first, TWrapForm::Wide))
         FKeys = SortedKeyList(*keys);
+    FKeyIndex.Build(FKeys);
 }
 
 bool TLexiconFile::ReadBytes(std::int64_t offset, std::int64_t size, std::string& bytes) const {
@@ -172,19 +259,41 @@ bool TLexiconFile::ReadBytes(std::int64_t offset, std::int64_t size, std::string
     return true;
 }
 
-bool TLexiconFile::ReadPayload(std::int64_t number, std::string& payload) const {
-    payload.clear();
-    if (number < 0 || number >= FHeader.Count)
-        return false;
+void TLexiconFile::LoadRecords() {
     const auto size = static_cast<std::int64_t>(WrappedRecordSize(FKind));
-    std::string block;
-    if (FHeader.RecordsOffset < 0 || number > (INT64_MAX - FHeader.RecordsOffset) / size ||
-        !ReadBytes(FHeader.RecordsOffset + number * size, size, block))
+    const std::size_t payloadSize = KindInfo(FKind).PayloadSize;
+    if (FHeader.RecordsOffset < 0 || FHeader.RecordsOffset > FFileSize)
+        return;
+    // Only the records that lie wholly inside the file can be intact.
+    const std::int64_t present =
+        std::min<std::int64_t>(FHeader.Count, (FFileSize - FHeader.RecordsOffset) / size);
+    FPayloads.assign(static_cast<std::size_t>(present) * payloadSize, '\0');
+    FIntact.assign(static_cast<std::size_t>(present), false);
+    std::string chunk;
+    for (std::int64_t first = 0; first < present; first += RecordsPerRead) {
+        const std::int64_t count = std::min(RecordsPerRead, present - first);
+        if (!ReadBytes(FHeader.RecordsOffset + first * size, count * size, chunk))
+            return;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const auto block = std::string_view(chunk).substr(static_cast<std::size_t>(i * size),
+                                                              static_cast<std::size_t>(size));
+            const auto payload = UnwrapBlock(block, TWrapForm::Ansi);
+            if (!payload)
+                continue;
+            const auto n = static_cast<std::size_t>(first + i);
+            payload->copy(FPayloads.data() + n * payloadSize, payloadSize);
+            FIntact[n] = true;
+        }
+    }
+}
+
+bool TLexiconFile::Payload(std::int64_t number, std::string_view& payload) const {
+    payload = {};
+    if (number < 0 || number >= static_cast<std::int64_t>(FIntact.size()) || !FIntact[number])
         return false;
-    auto unwrapped = UnwrapBlock(block, TWrapForm::Ansi);
-    if (!unwrapped)
-        return false;
-    payload = std::move(*unwrapped);
+    const std::size_t payloadSize = KindInfo(FKind).PayloadSize;
+    payload = std::string_view(FPayloads).substr(static_cast<std::size_t>(number) * payloadSize,
+                                                 payloadSize);
     return true;
 }
 
@@ -285,39 +394,69 @@ bool TLexicons::LoadLexicons(const std::string& dataPath, std::string& error) {
             return false;
         }
     }
+    BuildIndexes();
     return true;
+}
+
+namespace {
+
+template <typename Record> std::vector<Record> IntactRecords(const TLexiconFile& file) {
+    std::vector<Record> records;
+    Record record;
+    for (int n = 0; n < file.Count(); ++n)
+        if (file.Read(n, record))
+            records.push_back(record);
+    return records;
+}
+
+} // namespace
+
+void TLexicons::BuildIndexes() {
+    const TLexiconFile& twoWord = File(TLexiconKind::WordTwo);
+    const TWStringList& joined = twoWord.JoinedKeys();
+    for (int n = 0; n < joined.Count(); ++n)
+        if (!joined[n].empty()) {
+            FJoinedIndex[joined[n]].push_back(n);
+            FLongestJoined = std::max(FLongestJoined, joined[n].size());
+        }
+    const TLexiconFile& context = File(TLexiconKind::Word2_1);
+    TWord2_1REC record;
+    for (int n = 0; n < context.Count(); ++n)
+        if (context.Read(n, record))
+            FContextIndexes[record.ReadingId].push_back(record.Index);
+    FAbbreviations = IntactRecords<TAbbreviationREC>(File(TLexiconKind::Abbreviation));
+    FPhrases = IntactRecords<TEbaratREC>(File(TLexiconKind::Ebarat));
 }
 
 void TLexicons::FreeLexicons() {
     for (TLexiconFile& file : FFiles)
         file.Close();
     FUser.Clear();
+    FJoinedIndex.clear();
+    FLongestJoined = 0;
+    FContextIndexes.clear();
+    FAbbreviations.clear();
+    FPhrases.clear();
 }
 
 namespace {
 
-// The readings of one written form in a key list: the found position, then
-// its lower neighbours downwards, then its higher neighbours upwards, while
-// the record's own written form equals the word; at most `limit`.
-template <typename Record, typename Field>
-std::vector<std::pair<std::int64_t, Record>> ReadingsAround(const TLexiconFile& file, int found,
-                                                            const AnsiString& word, Field field,
-                                                            std::size_t limit) {
-    std::vector<std::pair<std::int64_t, Record>> readings;
+// Visits the readings of one written form in a key list: the found position,
+// then its lower neighbours downwards, then its higher neighbours upwards,
+// while the record's own written form equals the word; at most `limit`.
+template <typename Record, typename Field, typename Visit>
+void ForEachReadingAround(const TLexiconFile& file, int found, const AnsiString& word, Field field,
+                          std::size_t limit, Visit visit) {
     Record record;
     file.Read(found, record);
-    readings.emplace_back(found, record);
+    visit(std::int64_t{found}, record);
+    std::size_t count = 1;
     for (int step : {-1, 1})
-        for (int n = found + step; readings.size() < limit; n += step) {
+        for (int n = found + step; count < limit; n += step, ++count) {
             if (!file.Read(n, record) || field(record) != word)
                 break;
-            readings.emplace_back(n, record);
+            visit(std::int64_t{n}, record);
         }
-    return readings;
-}
-
-bool FindKey(const TLexiconFile& file, const AnsiString& word, int& index) {
-    return file.Keys().Find(AnsiToWide(word), index);
 }
 
 } // namespace
@@ -330,15 +469,15 @@ std::vector<std::int64_t> TLexicons::Readings(TLexiconKind kind, const AnsiStrin
     if (const int k = FUser.Find(word); k > 0 && (!verbEntries || FUser.IsVerbEntry(k)))
         numbers.push_back(-k);
     int found = 0;
-    if (FindKey(File(kind), word, found))
-        for (const auto& reading : ReadingsAround<Record>(File(kind), found, word, field, SIZE_MAX))
-            numbers.push_back(reading.first);
+    if (File(kind).FindKey(word, found))
+        ForEachReadingAround<Record>(File(kind), found, word, field, SIZE_MAX,
+                                     [&](std::int64_t n, const Record&) { numbers.push_back(n); });
     return numbers;
 }
 
 bool TLexicons::FindWordKey(AnsiString& word, int& index) const {
     const TLexiconFile& words = File(TLexiconKind::Words);
-    if (FindKey(words, word, index))
+    if (words.FindKey(word, index))
         return true;
     if (!Settings.Tabdil_Hamze)
         return false;
@@ -355,7 +494,7 @@ bool TLexicons::FindWordKey(AnsiString& word, int& index) const {
             variants.push_back(Replaced(word, letter, hamza, true));
         }
     for (const AnsiString& variant : variants)
-        if (FindKey(words, variant, index)) {
+        if (words.FindKey(variant, index)) {
             word = variant;
             return true;
         }
@@ -374,11 +513,10 @@ bool TLexicons::FindWord(const AnsiString& rawWord, TWordsREC& record) const {
         return false;
     const TLexiconFile& words = File(TLexiconKind::Words);
     const TWStringList& keys = words.Keys();
-    const WideString key = AnsiToWide(word);
     // A record is read only when it is filed under the word's key: the others
     // cannot carry its written form, and a lookup stays at one read per reading.
     const auto readMatching = [&](int n, TWordsREC& into) {
-        return n >= 0 && n < keys.Count() && keys[n] == key && words.Read(n, into) &&
+        return n >= 0 && n < keys.Count() && SameKey(keys[n], word) && words.Read(n, into) &&
                into.Word == word;
     };
     // The exact written form: the found record, then up to ten before, then up to ten after.
@@ -410,7 +548,7 @@ bool TLexicons::FindWord(const AnsiString& rawWord, TWordsREC& record) const {
 
 std::vector<std::int64_t> TLexicons::WordReadings(const AnsiString& word) const {
     return Readings<TWordsREC>(TLexiconKind::Words, word, false,
-                               [](const TWordsREC& r) { return r.Word; });
+                               [](const TWordsREC& r) -> const AnsiString& { return r.Word; });
 }
 
 bool TLexicons::ReadWord(std::int64_t number, TWordsREC& record) const {
@@ -426,12 +564,12 @@ bool TLexicons::FindAffixReadings(TLexiconKind kind, const AnsiString& rawAffix,
     readings.fill(TPasPishREC{});
     const AnsiString affix = NormaliseKey(rawAffix);
     int found = 0;
-    if (!FindKey(File(kind), affix, found))
+    if (!File(kind).FindKey(affix, found))
         return false;
-    const auto all = ReadingsAround<TPasPishREC>(
-        File(kind), found, affix, [](const TPasPishREC& r) { return r.Affix; }, MaxAffixReadings);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        readings[i] = all[i].second;
+    std::size_t slot = 0;
+    ForEachReadingAround<TPasPishREC>(
+        File(kind), found, affix, [](const TPasPishREC& r) -> const AnsiString& { return r.Affix; },
+        MaxAffixReadings, [&](std::int64_t, const TPasPishREC& r) { readings[slot++] = r; });
     return true;
 }
 
@@ -467,7 +605,7 @@ bool TLexicons::FindVerbWhere(const AnsiString& rawWord, TAfalREC& record, Accep
     record = TAfalREC{};
     const TLexiconFile& verbs = File(TLexiconKind::Afal);
     int found = 0;
-    if (!FindKey(verbs, word, found))
+    if (!verbs.FindKey(word, found))
         return false;
     // Walk over the forms that a lookup skips (a non-zero Variant, or one the
     // caller refuses): downwards first, then upwards.
@@ -502,7 +640,7 @@ bool TLexicons::FindVerbAfter(const AnsiString& word, const AnsiString& previous
 
 std::vector<std::int64_t> TLexicons::VerbReadings(const AnsiString& word) const {
     return Readings<TAfalREC>(TLexiconKind::Afal, word, true,
-                              [](const TAfalREC& r) { return r.Verb; });
+                              [](const TAfalREC& r) -> const AnsiString& { return r.Verb; });
 }
 
 bool TLexicons::ReadVerb(std::int64_t number, TAfalREC& record) const {
@@ -518,14 +656,15 @@ namespace {
 // From the first key equal to `key`, the first record (while the key still
 // equals it) that `matches`; false when none does.
 template <typename Record, typename Matches>
-bool FirstOfKeyWhere(const TLexiconFile& file, const TWStringList& keys, const AnsiString& key,
-                     Record& record, Matches matches) {
+bool FirstOfKeyWhere(const TLexiconFile& file, const AnsiString& key, Record& record,
+                     Matches matches) {
     record = Record{};
-    const WideString wide = AnsiToWide(NormaliseKey(key));
+    const AnsiString normalised = NormaliseKey(key);
+    const TWStringList& keys = file.Keys();
     int n = 0;
-    if (!keys.Find(wide, n))
+    if (!file.FindKey(normalised, n))
         return false;
-    for (; n < keys.Count() && keys[n] == wide; ++n)
+    for (; n < keys.Count() && SameKey(keys[n], normalised); ++n)
         if (file.Read(n, record) && matches(record))
             return true;
     record = Record{};
@@ -538,7 +677,7 @@ bool TLexicons::IsCompoundVerb(const AnsiString& noun, const AnsiString& infinit
                                TAfal2REC& record) const {
     const TLexiconFile& file = File(TLexiconKind::Afal2);
     const AnsiString wanted = NormaliseKey(infinitive);
-    return FirstOfKeyWhere(file, file.Keys(), noun, record,
+    return FirstOfKeyWhere(file, noun, record,
                            [&](const TAfal2REC& r) { return r.Infinitive == wanted; });
 }
 
@@ -546,18 +685,29 @@ bool TLexicons::FindWordPair(const AnsiString& word1, const AnsiString& word2,
                              TWordTwoREC& record) const {
     const TLexiconFile& file = File(TLexiconKind::WordTwo);
     const AnsiString wanted = NormaliseKey(word1);
-    return FirstOfKeyWhere(file, file.Keys(), word2, record,
+    return FirstOfKeyWhere(file, word2, record,
                            [&](const TWordTwoREC& r) { return r.Word1 == wanted; });
 }
 
 std::vector<TWordTwoREC> TLexicons::FindJoinedExpressions(const AnsiString& word) const {
-    const TLexiconFile& file = File(TLexiconKind::WordTwo);
     const WideString wide = AnsiToWide(NormaliseKey(word));
+    // Every piece of the word that is a joined form, as record numbers in
+    // record order, each once however often its form occurs in the word.
+    std::vector<int> numbers;
+    for (std::size_t start = 0; start < wide.size(); ++start)
+        for (std::size_t length = 1; length <= FLongestJoined && start + length <= wide.size();
+             ++length) {
+            const auto hit = FJoinedIndex.find(std::u16string_view(wide).substr(start, length));
+            if (hit != FJoinedIndex.end())
+                numbers.insert(numbers.end(), hit->second.begin(), hit->second.end());
+        }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    const TLexiconFile& file = File(TLexiconKind::WordTwo);
     std::vector<TWordTwoREC> found;
-    const TWStringList& joined = file.JoinedKeys();
-    for (int n = 0; n < joined.Count(); ++n) {
+    for (int n : numbers) {
         TWordTwoREC record;
-        if (!joined[n].empty() && wide.find(joined[n]) != WideString::npos && file.Read(n, record))
+        if (file.Read(n, record))
             found.push_back(record);
     }
     return found;
@@ -567,7 +717,7 @@ bool TLexicons::FindCoordinatedPair(const AnsiString& word1, const AnsiString& w
                                     TWordWordREC& record) const {
     const TLexiconFile& file = File(TLexiconKind::WordWord);
     const AnsiString wanted = NormaliseKey(word2);
-    return FirstOfKeyWhere(file, file.Keys(), word1, record,
+    return FirstOfKeyWhere(file, word1, record,
                            [&](const TWordWordREC& r) { return r.Word2 == wanted; });
 }
 
@@ -578,24 +728,24 @@ void TLexicons::ContextReadings(const AnsiString& rawStem, std::vector<std::int6
     const AnsiString stem = NormaliseKey(rawStem);
     const TLexiconFile& file = File(TLexiconKind::Word2);
     int found = 0;
-    if (!FindKey(file, stem, found))
+    if (!file.FindKey(stem, found))
         return;
-    for (const auto& [number, record] : ReadingsAround<TWord2REC>(
-             file, found, stem, [](const TWord2REC& r) { return r.Stem; }, SIZE_MAX)) {
-        numbers.push_back(number);
-        ids.push_back(record.Id);
-    }
+    ForEachReadingAround<TWord2REC>(
+        file, found, stem, [](const TWord2REC& r) -> const AnsiString& { return r.Stem; }, SIZE_MAX,
+        [&](std::int64_t number, const TWord2REC& record) {
+            numbers.push_back(number);
+            ids.push_back(record.Id);
+        });
 }
 
 std::vector<AnsiString> TLexicons::ContextWordsOf(std::int64_t id) const {
-    const TLexiconFile& file = File(TLexiconKind::Word2_1);
-    std::vector<std::int64_t> indexes;
-    TWord2_1REC record;
-    for (int n = 0; n < file.Count(); ++n)
-        if (file.Read(n, record) && record.ReadingId == id)
-            indexes.push_back(record.Index);
     std::vector<AnsiString> words;
-    for (std::int64_t index : indexes)
+    const auto indexes = FContextIndexes.find(id);
+    if (indexes == FContextIndexes.end())
+        return words;
+    const TLexiconFile& file = File(TLexiconKind::Word2_1);
+    TWord2_1REC record;
+    for (std::int64_t index : indexes->second)
         if (file.Read(index, record))
             words.push_back(record.ContextWord);
     return words;
@@ -603,8 +753,7 @@ std::vector<AnsiString> TLexicons::ContextWordsOf(std::int64_t id) const {
 
 bool TLexicons::FindPhraseReading(const AnsiString& token, TEbaratREC& record) const {
     const TLexiconFile& file = File(TLexiconKind::EbaratAll);
-    return FirstOfKeyWhere(file, file.Keys(), token, record,
-                           [](const TEbaratREC&) { return true; });
+    return FirstOfKeyWhere(file, token, record, [](const TEbaratREC&) { return true; });
 }
 
 namespace {
@@ -633,6 +782,39 @@ void ReplaceWhole(AnsiString& text, const AnsiString& from, const AnsiString& to
     }
 }
 
+// Which pairs of adjacent bytes a text holds: a piece holding a pair that the
+// text lacks cannot occur in it.
+class TBytePairs {
+public:
+    explicit TBytePairs(std::string_view text) {
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            FSeen.set(Pair(text[i], text[i + 1]));
+    }
+    bool MayHold(std::string_view piece) const {
+        for (std::size_t i = 0; i + 1 < piece.size(); ++i)
+            if (!FSeen.test(Pair(piece[i], piece[i + 1])))
+                return false;
+        return true;
+    }
+
+private:
+    static std::size_t Pair(char first, char second) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(first)) << CHAR_BIT |
+               static_cast<unsigned char>(second);
+    }
+    std::bitset<1U << (2 * CHAR_BIT)> FSeen;
+};
+
+// Whether the abbreviation stands somewhere as a whole word: between spaces,
+// neighbours or the ends of the text. Each of its replacements needs that.
+bool HoldsAsWord(const AnsiString& text, const AnsiString& abbreviation) {
+    for (std::size_t at = text.find(abbreviation); at != AnsiString::npos;
+         at = text.find(abbreviation, at + 1))
+        if ((at == 0 || IsBoundary(text, at - 1)) && IsBoundary(text, at + abbreviation.size()))
+            return true;
+    return false;
+}
+
 void ExpandAbbreviation(AnsiString& text, const TAbbreviationREC& record) {
     const AnsiString& a = record.Abbreviation;
     if (a.empty())
@@ -657,20 +839,27 @@ void TLexicons::ReplaceAbbreviationsAndPhrases(AnsiString& text) const {
             text.insert(0, 1, ' ');
         if (!text.ends_with(' '))
             text.push_back(' ');
-        const TLexiconFile& file = File(TLexiconKind::Abbreviation);
-        TAbbreviationREC record;
-        for (int n = 0; n < file.Count(); ++n)
-            if (file.Read(n, record))
-                ExpandAbbreviation(text, record);
     }
-    if (Settings.Tabdil_Ebarat) {
-        const TLexiconFile& file = File(TLexiconKind::Ebarat);
-        TEbaratREC record;
-        for (int n = 0; n < file.Count(); ++n)
-            if (file.Read(n, record))
-                ReplaceAll(text, record.Key,
-                           AnsiString(" ") + PhraseMark + record.Text + PhraseMark + " ");
-    }
+    // Every replacement of a record needs its abbreviation or phrase in the
+    // text: the records whose piece cannot occur there are passed over.
+    TBytePairs pairs(text);
+    const auto apply = [&](auto replace) {
+        const AnsiString before = text;
+        replace();
+        if (text != before)
+            pairs = TBytePairs(text);
+    };
+    if (Settings.Tabdil_Abbreviation)
+        for (const TAbbreviationREC& record : FAbbreviations)
+            if (pairs.MayHold(record.Abbreviation) && HoldsAsWord(text, record.Abbreviation))
+                apply([&] { ExpandAbbreviation(text, record); });
+    if (Settings.Tabdil_Ebarat)
+        for (const TEbaratREC& record : FPhrases)
+            if (pairs.MayHold(record.Key) && text.find(record.Key) != AnsiString::npos)
+                apply([&] {
+                    ReplaceAll(text, record.Key,
+                               AnsiString(" ") + PhraseMark + record.Text + PhraseMark + " ");
+                });
 }
 
 bool TLexicons::SyllableExists(const AnsiString& syllable, THejaREC& record) const {

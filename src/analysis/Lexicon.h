@@ -9,6 +9,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The analysis switches of section "Setting" that the lookups obey.
@@ -23,7 +25,26 @@ AnsiString NormaliseKey(std::string_view word);
 // A cp1256 word as the UTF-16 text of the key lists.
 WideString AnsiToWide(std::string_view text);
 
-// One open lexicon file: its header, its key list(s), records read on demand.
+// The positions of the keys of a key list by their text: an open-addressing
+// table of (hash, position) slots, the first of equal keys kept.
+class TKeyIndex {
+public:
+    void Build(const TWStringList& keys);
+    void Clear() { FSlots.clear(); }
+    // The cp1256 word is compared with the keys as its UTF-16 text.
+    bool Find(std::string_view word, const TWStringList& keys, int& index) const;
+
+private:
+    struct TSlot {
+        std::uint32_t Hash = 0;
+        std::int32_t Position = -1; // -1: empty
+    };
+    std::vector<TSlot> FSlots; // a power of two in size, at most half full
+};
+
+// One open lexicon file: its header, its key list(s) and its records, unwrapped
+// once when the file is opened so that a lookup costs no file read. Sound blobs
+// are read from the file on demand.
 class TLexiconFile {
 public:
     TLexiconFile() = default;
@@ -41,11 +62,16 @@ public:
     const TWStringList& Keys() const { return FKeys; }
     const TWStringList& JoinedKeys() const { return FJoinedKeys; } // two-word file only
     const std::vector<AnsiString>& SyllableKeys() const { return FSyllableKeys; }
+    // The position of the first key equal to the cp1256 word in Keys(), as the
+    // binary search of the sorted list finds it, through a hash index.
+    bool FindKey(std::string_view word, int& index) const {
+        return FKeyIndex.Find(word, FKeys, index);
+    }
 
     // Record `number`; an empty record and false when it is outside the file or damaged.
     template <typename Record> bool Read(std::int64_t number, Record& record) const {
-        std::string payload;
-        const bool ok = ReadPayload(number, payload);
+        std::string_view payload;
+        const bool ok = Payload(number, payload);
         DecodeRecord(payload, record);
         return ok;
     }
@@ -53,17 +79,23 @@ public:
     std::string ReadBlob(std::int64_t offset, std::int64_t size) const;
 
 private:
-    bool ReadPayload(std::int64_t number, std::string& payload) const;
+    bool Payload(std::int64_t number, std::string_view& payload) const;
     bool ReadBytes(std::int64_t offset, std::int64_t size, std::string& bytes) const;
     void LoadKeys();
+    void LoadRecords();
 
     int FFd = -1;
     TLexiconKind FKind = TLexiconKind::Words;
     std::int64_t FFileSize = 0;
     TLexiconHeader FHeader;
     TWStringList FKeys;
+    TKeyIndex FKeyIndex;
     TWStringList FJoinedKeys;
     std::vector<AnsiString> FSyllableKeys;
+    // Record n's payload at n * PayloadSize, valid where FIntact[n]; records
+    // beyond the end of the file or damaged are not intact.
+    std::string FPayloads;
+    std::vector<bool> FIntact;
 };
 
 // "User.DIC": one entry a line, "word;vocalised;pronunciation in letters;tag class".
@@ -152,6 +184,25 @@ private:
     std::vector<std::int64_t> Readings(TLexiconKind kind, const AnsiString& word, bool verbEntries,
                                        Field field) const;
 
+    void BuildIndexes();
+
+    struct TWideHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view text) const {
+            return std::hash<std::u16string_view>{}(text);
+        }
+    };
+
     std::array<TLexiconFile, LexiconKindCount> FFiles;
     TUserDictionary FUser;
+    // Built at load time so that no lookup walks a whole file: the two-word
+    // records by their (non-empty) joined form, in record order, with the
+    // longest joined form; and the context records' Index by the ReadingId
+    // they select, in record order.
+    std::unordered_map<WideString, std::vector<int>, TWideHash, std::equal_to<>> FJoinedIndex;
+    std::size_t FLongestJoined = 0;
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> FContextIndexes;
+    // The intact abbreviation and phrase records, in record order.
+    std::vector<TAbbreviationREC> FAbbreviations;
+    std::vector<TEbaratREC> FPhrases;
 };

@@ -219,6 +219,7 @@ private:
     void ENameEnter(QLineEdit* edit);
     void EDateEnter();
     void EDateChange();
+    bool SayRefusedDigit(const std::unique_ptr<TDateControl>& control);
     void EDateCtrlEnter();
     void ECheckedEnter();
     void EFromDateEnter(QLineEdit* edit);

@@ -284,11 +284,23 @@ void TfrmMain::EDateEnter() {
              true, true);
 }
 
+// A digit the date control refused is said instead of the date, which is as
+// it was: the user stays on the same place and types again. True when said.
+bool TfrmMain::SayRefusedDigit(const std::unique_ptr<TDateControl>& control) {
+    if (!control || control->RefusedPart() == TDatePart::None)
+        return false;
+    Announce(control->RefusedPart() == TDatePart::Month ? Texts::MonthRefused : Texts::DayRefused,
+             true, true);
+    return true;
+}
+
 // Typing in the appointment's date speaks what the date holds so far.
 void TfrmMain::EDateChange() {
     if (Pages->currentIndex() != kDiaryPage)
         return;
     FSkipEditEcho = true;
+    if (SayRefusedDigit(DateEdit))
+        return;
     const AnsiString text = ToAnsi(EDate->text());
     const int year = DateYear(text, 0);
     const int month = DateMonth(text, 0);
@@ -336,6 +348,10 @@ void TfrmMain::EFromDateEnter(QLineEdit* edit) {
 void TfrmMain::EFromDateChange(QLineEdit* edit) {
     if (!rangeFilled_ || restoringRange_)
         return; // the controls filling themselves with today's date at start
+    if (SayRefusedDigit(edit == EFromDate ? FromDateEdit : ToDateEdit)) {
+        FSkipEditEcho = true;
+        return;
+    }
     QString& applied = edit == EFromDate ? appliedFrom_ : appliedTo_;
     if (!SettlePendingChange(kDiaryPage)) {
         const int caret = edit->cursorPosition();

@@ -160,15 +160,18 @@ bool IsPersianLeapYear(int y) {
     return r % 4 == 0 && r != 32;
 }
 
+int PersianMonthDays(int m, bool leapYear) {
+    if (m <= kLastLongMonth)
+        return kLongMonthDays;
+    if (m == kMonths && !leapYear)
+        return kShortMonthDays - 1;
+    return kShortMonthDays;
+}
+
 bool IsValidPersianYMD(int y, int m, int d) {
     if (y < kFirstYear || y >= kYearLimit || m < 1 || m > kMonths || d < 1)
         return false;
-    int length = kShortMonthDays;
-    if (m <= kLastLongMonth)
-        length = kLongMonthDays;
-    else if (m == kMonths)
-        length = IsPersianLeapYear(y) ? kShortMonthDays : kShortMonthDays - 1;
-    return d <= length;
+    return d <= PersianMonthDays(m, IsPersianLeapYear(y));
 }
 
 AnsiString DateTimeToPersian(double t, int& y, int& m, int& d) {

@@ -33,6 +33,8 @@ struct TStateDay {
 
 // 33-year rule: (Y - 22) mod 33 divisible by 4 and not 32.
 bool IsPersianLeapYear(int y);
+// The days of month M (1..12): 31, 30, or 29/30 for Esfand by LeapYear.
+int PersianMonthDays(int m, bool leapYear);
 // 22 < Y < 9999, 1 <= M <= 12, 1 <= D <= the month's length.
 bool IsValidPersianYMD(int y, int m, int d);
 

@@ -3,6 +3,7 @@
 #include "Calendar.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -61,6 +62,41 @@ int MonthOf(const AnsiString& text) {
         return 0;
     const int month = (text[kMonthFirst] - '0') * 10 + (text[kMonthSecond] - '0');
     return month >= 1 && month <= kMonths ? month : 0;
+}
+
+// Year of the template's year places, -1 when they are not four digits.
+int YearOf(const AnsiString& text) {
+    int year = 0;
+    for (size_t i = 0; i < kYearDigits; ++i) {
+        if (!IsDigit(text[i]))
+            return -1;
+        year = year * 10 + (text[i] - '0');
+    }
+    return year;
+}
+
+// False when the day places hold a day the month does not have (the 31st of
+// Mehr, the 30th of Esfand in a common year); true while either is incomplete.
+bool DayFitsMonth(const AnsiString& text) {
+    const int month = MonthOf(text);
+    if (month == 0 || !IsDigit(text[kDayFirst]) || !IsDigit(text[kDaySecond]))
+        return true;
+    const int day = (text[kDayFirst] - '0') * 10 + (text[kDaySecond] - '0');
+    const int year = YearOf(text);
+    // Until the year is whole, Esfand may have its leap day.
+    return day <= PersianMonthDays(month, year < 0 || IsPersianLeapYear(year));
+}
+
+// The part a digit typed at Caret completes. A first digit completes none:
+// the second place may still hold the digit the user is about to type over
+// (1 typed over the month 09 gives 19 on the way to 12), which the
+// corrections mend.
+TDatePart PartCompletedAt(int caret) {
+    if (caret == static_cast<int>(kMonthSecond))
+        return TDatePart::Month;
+    if (caret == static_cast<int>(kDaySecond))
+        return TDatePart::Day;
+    return TDatePart::None;
 }
 
 // The month and day corrections, in their order; Caret moves with them.
@@ -191,6 +227,9 @@ void TDateControl::FillFromToday(int from, int to, int caret) {
 void TDateControl::EditKeyPress(char& key) {
     if (IsDigit(key)) {
         const int caret = FEdit.SelStart();
+        FDigitTyped = true;
+        FTextBeforeDigit = FEdit.Text();
+        FDigitCaret = caret;
         FEdit.SetSelStart(caret);
         FEdit.SetSelLength(1);
     } else if (key == DateChar::Backspace) {
@@ -212,6 +251,7 @@ void TDateControl::EditKeyPress(char& key) {
 }
 
 void TDateControl::EditKeyDown(int& key, TShiftState shift) {
+    FDigitTyped = false; // a change of this key is typed only if its key press says so
     const int caret = FEdit.SelStart();
     const int todayCaret = std::min(TodayDayOfMonth(), kLength);
     bool filled = true;
@@ -293,13 +333,25 @@ void TDateControl::EditChange() {
 void TDateControl::CorrectText() {
     AnsiString text = FEdit.Text();
     int caret = FEdit.SelStart();
+    const bool typed = std::exchange(FDigitTyped, false);
     FValueReplaced = false;
+    FRefusedPart = TDatePart::None;
     if (text.empty())
         text = kTemplate;
     else if (text.size() == static_cast<size_t>(kLength)) {
         const bool month = CorrectMonth(text, caret);
         const bool day = CorrectDay(text, caret);
-        FValueReplaced = month || day;
+        // A typed first digit mends only the stale second one it will
+        // overtype; a typed second digit is refused below instead.
+        FValueReplaced = !typed && (month || day);
+        // A typed digit that makes its part impossible is refused, not
+        // mended into another value the user did not type.
+        const TDatePart part = typed ? PartCompletedAt(FDigitCaret) : TDatePart::None;
+        if (part != TDatePart::None && (month || day || !DayFitsMonth(text))) {
+            FRefusedPart = part;
+            text = FTextBeforeDigit;
+            caret = FDigitCaret;
+        }
     }
     if (text == FEdit.Text())
         return;

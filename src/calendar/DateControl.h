@@ -94,6 +94,9 @@ inline constexpr std::uint8_t Day = 16;
 inline constexpr std::uint8_t WholeDate = 32;
 } // namespace DateFlags
 
+// The part of a date a typed digit went into, when it was refused.
+enum class TDatePart { None, Month, Day };
+
 class TDateControl {
 public:
     static constexpr const char* kTemplate = "____/__/__";
@@ -111,9 +114,14 @@ public:
     AnsiString DefaultText();
 
     std::uint8_t Flags() const { return FFlags; }
-    // True when the last change's corrections replaced a typed month or day by
-    // another value (13 by 12, 00 by 01, 35 by 31), so that the user can be told.
+    // True when the last change's corrections replaced a month or day that was
+    // not typed digit by digit (a paste: 13 by 12, 00 by 01, 35 by 31), so
+    // that the user can be told.
     bool ValueReplaced() const { return FValueReplaced; }
+    // The part whose typed digit the last change refused (a month of 13, a
+    // day of 00 or 35, the 31st of a 30-day month): the text and caret are as
+    // they were before the digit, so the user types it again in its place.
+    TDatePart RefusedPart() const { return FRefusedPart; }
     TDateEdit& Edit() const { return FEdit; }
 
 private:
@@ -133,6 +141,12 @@ private:
     AnsiString FDefaultText;
     bool FCorrecting = false; // the change rules are writing the text back
     bool FValueReplaced = false;
+    TDatePart FRefusedPart = TDatePart::None;
+    // The text and caret before the digit of the current key, while its
+    // change is still to come.
+    bool FDigitTyped = false;
+    AnsiString FTextBeforeDigit;
+    int FDigitCaret = 0;
 
     TNotifyEvent FOldChange;
     TKeyPressEvent FOldKeyPress;

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr char kTab = '\t';
+// The engine's annotation for a text that ends without a sentence's pause.
+constexpr const char* kNoEndPause = "`p0";
 // The edit reader's report of a deleted character: the character, a blank and
 // "Deleted".
 constexpr std::size_t kDeletedReportLength = 9;
@@ -78,7 +80,7 @@ void TEciTTS::InsertIndex(int Index) {
     eciInsertIndex(FHandle, Index);
 }
 
-bool SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text) {
+bool SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text, bool ContinuesLine) {
     if (Text.empty())
         return false;
     int line = 0;
@@ -87,8 +89,9 @@ bool SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text) {
         const std::size_t tab = Text.find(kTab, start);
         const AnsiString piece =
             Text.substr(start, tab == AnsiString::npos ? AnsiString::npos : tab - start);
-        Eci.AddText(PrepareLine(piece));
-        if (tab == AnsiString::npos)
+        const bool last = tab == AnsiString::npos;
+        Eci.AddText(PrepareLine(piece) + (last && ContinuesLine ? kNoEndPause : ""));
+        if (last)
             break;
         Eci.InsertIndex(kEciLineIndexBase + line++);
         start = tab + 1;

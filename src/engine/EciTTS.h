@@ -37,8 +37,9 @@ private:
 // after a line adds its line index, and the run ends with kEciRunEndIndex and
 // a synthesis. An empty run sends nothing. True when the engine took the run,
 // so that its end will be reported; false for an empty run or an engine that
-// never started.
-bool SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text);
+// never started. A run whose line goes on in the next run (the Farsi words of
+// the same phrase) ends without the sentence pause a line ends with.
+bool SpeakLatinRun(TEciTTS& Eci, const AnsiString& Text, bool ContinuesLine = false);
 
 // What an ECI callback message means for the mixed reader.
 enum class TEciReport { None, Progress, RunEnd };

@@ -154,7 +154,7 @@ void TFarsiLatinTTS::StartNextRun() {
     // A run that can never end (no English engine, no reader) reports its
     // end at once, so that the runs after it are still spoken.
     if (!FCurrentIsFarsi) {
-        if (!SpeakLatinRun(*FEci, run))
+        if (!SpeakLatinRun(*FEci, run, NextRunContinuesLine()))
             EndRunSoon(kLatinKind);
         return;
     }
@@ -170,6 +170,13 @@ void TFarsiLatinTTS::StartNextRun() {
         });
     if (ReaderSpeak(run) != kReaderOk)
         EndRunSoon(kFarsiKind);
+}
+
+// True when the run after the current one goes on with the same line: it
+// does not start a new line with a TAB (a new announcement always does).
+bool TFarsiLatinTTS::NextRunContinuesLine() const {
+    const auto next = static_cast<std::size_t>(FRunIndex) + 1;
+    return next < FRuns.size() && FRuns[next].size() > 1 && FRuns[next][1] != '\t';
 }
 
 void TFarsiLatinTTS::EndRunSoon(const AnsiString& Kind) {

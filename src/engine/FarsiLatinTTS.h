@@ -81,6 +81,7 @@ private:
     void ReportProgress(const AnsiString& Kind);
     void ReportRunEnd(const AnsiString& Kind);
     void EndRunSoon(const AnsiString& Kind);
+    bool NextRunContinuesLine() const;
 
     ECIHand FEciHandle = NULL_ECI_HAND;
     bool FOwnsEci = false;

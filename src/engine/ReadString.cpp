@@ -7,6 +7,7 @@
 #include "WaveUtils.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -311,6 +312,12 @@ int ReaderInit(const std::string& dataPath) {
     TheReader() = std::make_unique<TReadString>(dataPath);
     TheReader()->FSpeed = readerSpeed;
     TheReader()->Resume();
+    // A program that ends without unwinding (exit() called inside a library,
+    // as when the display connection breaks) destroys its statics in the
+    // reverse order of their making. The loop and the audio layer this reader
+    // runs on exist by now, so registering here ends the reader before them;
+    // after a ReaderDone it does nothing.
+    std::atexit([] { ReaderDone(); });
     return kReaderOk;
 }
 

@@ -240,16 +240,41 @@ TEST_F(HearFixture, TypingADateSaysWhatItHoldsSoFar) {
     }
     EXPECT_EQ(Press(Qt::Key_Return, Qt::ControlModifier),
               QStringLiteral(u"\tتعطيل  عيد نوروز و شهادت حضرت علي"));
-    // A month of 13 becomes 12: the user is told the date was mended.
-    form_->EDate->setText("____/__/__");
-    form_->EDate->setCursorPosition(0);
-    QTest::keyClicks(form_->EDate, "140413");
-    EXPECT_EQ(form_->EDate->text(), "1404/12/__");
-    EXPECT_TRUE(Spoken().section('\t', -1).startsWith(Texts::DateCorrected))
-        << Spoken().toStdString();
+    // A digit that makes the month or the day impossible is refused with a
+    // word; the user stays on its place and types the right one.
+    struct Refusal {
+        const char* typed; // after an emptied field
+        QString spoken;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {"140413", Texts::MonthRefused, "1404/1_/__"},
+        {"140400", Texts::MonthRefused, "1404/0_/__"},
+        {"14041230", Texts::DayRefused, "1404/12/3_"},
+        {"14040731", Texts::DayRefused, "1404/07/3_"},
+    };
+    for (const Refusal& r : refusals) {
+        form_->EDate->setText("____/__/__");
+        form_->EDate->setCursorPosition(0);
+        form_->StrMan().Stop();
+        QTest::keyClicks(form_->EDate, r.typed);
+        EXPECT_EQ(form_->EDate->text(), r.text) << r.typed;
+        EXPECT_EQ(Spoken().section('\t', -1), r.spoken) << r.typed;
+        EXPECT_EQ(form_->focusWidget(), form_->EDate) << r.typed;
+    }
     form_->StrMan().Stop();
-    QTest::keyClicks(form_->EDate, "4");
-    EXPECT_FALSE(Spoken().contains(Texts::DateCorrected));
+    QTest::keyClicks(form_->EDate, "0");
+    EXPECT_EQ(form_->EDate->text(), "1404/07/30");
+    EXPECT_TRUE(Spoken().section('\t', -1).endsWith(QStringLiteral(u"هزار و چهارصد و چهار ")))
+        << Spoken().toStdString();
+    // The range edits refuse the same way, and keep the range they list.
+    Press(Qt::Key_Escape);
+    form_->EFromDate->setFocus();
+    form_->EFromDate->setCursorPosition(5);
+    form_->StrMan().Stop();
+    QTest::keyClicks(form_->EFromDate, "13");
+    EXPECT_EQ(form_->EFromDate->text(), "1404/11/01");
+    EXPECT_EQ(Spoken().section('\t', -1), Texts::MonthRefused);
 }
 
 TEST_F(HearFixture, RangeKeysSayTheRangeEnd) {

@@ -66,23 +66,31 @@ TEST_F(DateControlTest, TypingOvertypesAndSkipsTheSlashes) {
     EXPECT_EQ(edit_.Text(), "1390/07/17");
 }
 
-TEST_F(DateControlTest, ImpossibleMonthAndDayDigitsAreCorrected) {
+// A digit that cannot begin its part is completed (5 as a month is 05); a
+// digit that makes its part impossible is refused and waits to be typed again
+// in its place, never turned into a value the user did not type.
+TEST_F(DateControlTest, ImpossibleMonthAndDayDigitsAreRefused) {
     struct Case {
         const char* typed; // after an emptied field
         const char* text;
         int caret;
-        bool replaced; // the last digit's value was replaced, not just completed
+        TDatePart refused; // by the last digit
     };
     const Case cases[] = {
-        {"13905", "1390/05/__", 8, false},
-        {"139000", "1390/01/__", 8, true},
-        {"139013", "1390/12/__", 7, true},
-        {"1390124", "1390/12/04", 10, false},
-        {"13900835", "1390/08/30", 10, true},
-        {"13900235", "1390/02/31", 10, true},
-        {"13900200", "1390/02/01", 10, true},
-        {"13900931", "1390/09/31", 10,
-         false}, // 31 is still possible as typed; the 1-6 rule is on 3x
+        {"13905", "1390/05/__", 8, TDatePart::None},
+        {"1390124", "1390/12/04", 10, TDatePart::None},
+        {"139000", "1390/0_/__", 6, TDatePart::Month},
+        {"139013", "1390/1_/__", 6, TDatePart::Month},
+        {"140413", "1404/1_/__", 6, TDatePart::Month},
+        {"1404134", "1404/1_/__", 6, TDatePart::Month},
+        {"14041340", "1404/10/__", 7, TDatePart::None}, // 3 and 4 refused, 0 taken
+        {"13900835", "1390/08/3_", 9, TDatePart::Day},
+        {"13900235", "1390/02/3_", 9, TDatePart::Day},
+        {"13900200", "1390/02/0_", 9, TDatePart::Day},
+        {"13900731", "1390/07/3_", 9, TDatePart::Day},   // Mehr has 30 days
+        {"14041230", "1404/12/3_", 9, TDatePart::Day},   // 1404 is a common year
+        {"14031230", "1403/12/30", 10, TDatePart::None}, // 1403 is a leap year
+        {"13900631", "1390/06/31", 10, TDatePart::None},
     };
     for (const Case& c : cases) {
         FakeEdit edit;
@@ -90,7 +98,54 @@ TEST_F(DateControlTest, ImpossibleMonthAndDayDigitsAreCorrected) {
         edit.Digits(c.typed);
         EXPECT_EQ(edit.Text(), c.text) << c.typed;
         EXPECT_EQ(edit.SelStart(), c.caret) << c.typed;
-        EXPECT_EQ(control.ValueReplaced(), c.replaced) << c.typed;
+        EXPECT_EQ(control.RefusedPart(), c.refused) << c.typed;
+        EXPECT_FALSE(control.ValueReplaced()) << c.typed;
+    }
+}
+
+// Typing over a whole date passes through states such as month 15 (1 typed
+// over 05): a first digit mends the digit it will overtype, only a second
+// digit is judged.
+TEST_F(DateControlTest, OvertypingAWholeDateJudgesEachPartWhenItIsComplete) {
+    TDateControl control(edit_, 32); // 1404/05/09
+    edit_.SetSelStart(5);
+    edit_.Digit('1');
+    EXPECT_EQ(edit_.Text(), "1404/12/09");
+    EXPECT_EQ(control.RefusedPart(), TDatePart::None);
+    EXPECT_FALSE(control.ValueReplaced());
+    edit_.Digit('1');
+    EXPECT_EQ(edit_.Text(), "1404/11/09");
+    edit_.SetSelStart(8);
+    edit_.Digit('3');
+    EXPECT_EQ(edit_.Text(), "1404/11/30"); // 39 mended on the way
+    edit_.Digit('1');
+    EXPECT_EQ(edit_.Text(), "1404/11/30");
+    EXPECT_EQ(edit_.SelStart(), 9);
+    EXPECT_EQ(control.RefusedPart(), TDatePart::Day);
+}
+
+// Text that was not typed digit by digit (a paste, the program's own text)
+// is still mended, and the mending is reported.
+TEST_F(DateControlTest, ImpossibleDatesSetAsAWholeAreCorrected) {
+    struct Case {
+        const char* set;
+        const char* text;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"1390/13/01", "1390/12/01", true},
+        {"1390/00/01", "1390/01/01", true},
+        {"1390/08/35", "1390/08/30", true},
+        {"1390/_5/01", "1390/05/01", false},
+    };
+    for (const Case& c : cases) {
+        FakeEdit edit;
+        TDateControl control(edit, 0);
+        edit.Digit('1'); // a typed digit before must not make the next change typed
+        edit.SetText(c.set);
+        EXPECT_EQ(edit.Text(), c.text) << c.set;
+        EXPECT_EQ(control.ValueReplaced(), c.replaced) << c.set;
+        EXPECT_EQ(control.RefusedPart(), TDatePart::None) << c.set;
     }
 }
 

@@ -24,7 +24,7 @@ struct AnnotationCase {
 std::string Describe(const eci::SpeechPiece& piece) {
     return piece.Text + "|" + std::to_string(piece.Voice.Variant) + "|" +
            std::to_string(piece.Voice.WordsPerMinute) + "|" + std::to_string(piece.Voice.Pitch) +
-           (piece.Spell ? "|spell" : "");
+           (piece.Spell ? "|spell" : "") + (piece.EndPause ? "" : "|no pause");
 }
 
 TEST(EciAnnotations, CutTextIntoPiecesWithTheirVoice) {
@@ -38,6 +38,10 @@ TEST(EciAnnotations, CutTextIntoPiecesWithTheirVoice) {
         {"say `l abc now", {"say |1|175|50", "abc|1|175|50|spell", " now|1|175|50"}},
         {"`zz5 odd", {" odd|1|175|50"}}, // unknown annotations are dropped
         {"trailing `", {"trailing |1|175|50"}},
+        // `p0 takes the pause off the last piece only, wherever it stands
+        {"one `v2 two`p0", {"one |1|175|50", " two|2|175|50|no pause"}},
+        {"`p0 say `l ab", {" say |1|175|50", "ab|1|175|50|spell|no pause"}},
+        {"`p1 kept", {" kept|1|175|50"}},
     };
     for (const auto& c : cases) {
         eci::VoiceSettings voice;
@@ -187,6 +191,36 @@ TEST_F(EciEngine, OutputFileReceivesTheSpeechInsteadOfTheDevice) {
     EXPECT_EQ(info.channels, 1);
     EXPECT_GT(info.frames, info.samplerate / 2);
     EXPECT_FALSE(eciSetOutputFilename(handle, "/nonexistent-folder/x.wav"));
+}
+
+// Milliseconds of quiet after the last sound of a text spoken into a file.
+int TrailingQuietMs(ECIHand handle, const char* text) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/out.wav";
+    if (!eciSetOutputFilename(handle, path.c_str()))
+        return -1;
+    eciAddText(handle, text);
+    eciSynthesize(handle);
+    eciSynchronize(handle);
+    eciSetOutputFilename(handle, "");
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return -1;
+    std::vector<short> samples(static_cast<std::size_t>(info.frames));
+    sf_readf_short(file, samples.data(), info.frames);
+    sf_close(file);
+    constexpr int kQuiet = 100; // of 32767
+    const auto lastSound = std::find_if(samples.rbegin(), samples.rend(),
+                                        [](short s) { return std::abs(s) > kQuiet; });
+    return static_cast<int>(lastSound - samples.rbegin()) * 1000 / info.samplerate;
+}
+
+// A line ends with a sentence's pause; a text whose line goes on elsewhere
+// (`p0) ends at its last sound.
+TEST_F(EciEngine, OnlyATextThatEndsItsLineEndsWithAPause) {
+    EXPECT_GT(TrailingQuietMs(handle, "Email"), 150);
+    EXPECT_LT(TrailingQuietMs(handle, "Email`p0"), 60);
 }
 
 TEST_F(EciEngine, PhoneticInputIsSpokenByTheFarsiVoice) {

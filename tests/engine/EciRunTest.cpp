@@ -1,6 +1,7 @@
 // Latin runs through the ECI engine: what the engine is sent, and how its
 // index replies become the mixed reader's progress and end reports.
 
+#include "AnsiText.h"
 #include "AudioLayer.h"
 #include "EciRecorder.h"
 #include "EciTTS.h"
@@ -25,28 +26,44 @@ public:
 };
 
 TEST(LatinRun, SendsLinesIndexesAndBrackets) {
-    const std::vector<std::pair<AnsiString, std::vector<std::string>>> cases = {
+    struct Case {
+        AnsiString text;
+        bool continuesLine; // the next run goes on with the last line
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
         {"A\tB",
+         false,
          {"eciAddText(A)", "eciInsertIndex(1000000)", "eciAddText(B)", "eciInsertIndex(1010000)",
           "eciSynthesize()"}},
-        {",", {"eciAddText([,])", "eciInsertIndex(1010000)", "eciSynthesize()"}},
-        {"x Deleted", {"eciAddText([x] Deleted)", "eciInsertIndex(1010000)", "eciSynthesize()"}},
-        {"Hello world", {"eciAddText(Hello world)", "eciInsertIndex(1010000)", "eciSynthesize()"}},
+        {"A\tB",
+         true,
+         {"eciAddText(A)", "eciInsertIndex(1000000)", "eciAddText(B`p0)", "eciInsertIndex(1010000)",
+          "eciSynthesize()"}},
+        {",", false, {"eciAddText([,])", "eciInsertIndex(1010000)", "eciSynthesize()"}},
+        {"x Deleted",
+         false,
+         {"eciAddText([x] Deleted)", "eciInsertIndex(1010000)", "eciSynthesize()"}},
+        {"Hello world",
+         false,
+         {"eciAddText(Hello world)", "eciInsertIndex(1010000)", "eciSynthesize()"}},
         {"a\tb\tc",
+         false,
          {"eciAddText(a)", "eciInsertIndex(1000000)", "eciAddText(b)", "eciInsertIndex(1000001)",
           "eciAddText(c)", "eciInsertIndex(1010000)", "eciSynthesize()"}},
-        {"7", {"eciAddText(7)", "eciInsertIndex(1010000)", "eciSynthesize()"}},
-        {"", {}},
+        {"7", false, {"eciAddText(7)", "eciInsertIndex(1010000)", "eciSynthesize()"}},
+        {"", true, {}},
     };
     ECIHand handle = eciNew();
     ASSERT_NE(handle, NULL_ECI_HAND);
     TEciTTS eci(handle);
-    for (const auto& [text, expected] : cases) {
+    for (const Case& c : cases) {
         RecordedCalls recorded;
-        EXPECT_EQ(SpeakLatinRun(eci, text), !text.empty()) << "whether an end will be reported";
+        EXPECT_EQ(SpeakLatinRun(eci, c.text, c.continuesLine), !c.text.empty())
+            << "whether an end will be reported";
         eciStop(handle);
         recorded.calls.pop_back(); // the stop
-        EXPECT_EQ(recorded.calls, expected) << text;
+        EXPECT_EQ(recorded.calls, c.calls) << c.text;
     }
     eciDelete(handle);
 }
@@ -126,6 +143,29 @@ TEST_F(MixedReaderLatin, StopSilencesAndForgetsEveryRun) {
     reader->Speak("Third.", false);
     reader->Speak("Fourth.", true);
     EXPECT_THAT(reader->Runs(), ElementsAre("EFourth. "));
+}
+
+// An English word inside a Farsi phrase is followed at once by the phrase's
+// next words; a line or an announcement of its own keeps its closing pause.
+TEST_F(MixedReaderLatin, OnlyARunWhoseLineGoesOnLosesItsPause) {
+    struct Case {
+        const char* utf8;
+        const char* sentText; // what the engine is given for the first Latin run
+    };
+    const Case cases[] = {
+        {"Email دوست شما", "eciAddText(Email `p0)"},
+        {"Email\tدوست", "eciAddText(Email)"},
+        {"Organizer", "eciAddText(Organizer )"},
+    };
+    for (const Case& c : cases) {
+        Make();
+        RecordedCalls recorded;
+        reader->Speak(Utf8ToAnsi(c.utf8), true);
+        reader->Stop();
+        ASSERT_FALSE(recorded.calls.empty()) << c.utf8;
+        EXPECT_EQ(recorded.calls.front(), c.sentText) << c.utf8;
+        reader.reset();
+    }
 }
 
 TEST_F(MixedReaderLatin, RunsOfAnEngineThatNeverStartedStillEnd) {

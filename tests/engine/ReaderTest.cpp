@@ -13,6 +13,8 @@
 
 #include <QFile>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -150,6 +152,26 @@ TEST_F(ReaderOnDatabase, TheFirstWordSoundsAtOnceAndEventsWaitForTheLoop) {
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), "end");
     }
+}
+
+// A program that ends without unwinding its main (exit() inside a library, as
+// when the display connection breaks) while the reader runs on the program's
+// own loop: the reader must end before that loop, or its end calls into a
+// destroyed loop (the sanitizers then fail the exit).
+TEST_F(ReaderOnDatabase, AnExitWithoutUnwindingEndsTheReaderBeforeItsLoop) {
+    // A fresh process: a forked copy would lack the audio library's threads
+    // and report their memory as leaked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ReaderDone();
+    EXPECT_EXIT(
+        {
+            EventLoop::SetMain(nullptr); // the program's Qt loop, made by the reader
+            ReaderInit(dataPath);
+            ReaderSpeak(A("سلام دوست"));
+            std::filesystem::remove_all(home.Path()); // this process's own folder
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
 }
 
 TEST_F(ReaderOnDatabase, AReaderFreedRightAfterSpeakingFiresNothing) {
