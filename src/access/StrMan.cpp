@@ -6,16 +6,21 @@
 #include "ReadString.h"
 #include "ReaderLink.h"
 #include "SystemUtils.h"
+#include "TTS.h"
 
 #include <QtCore/qnamespace.h>
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
 namespace {
 
 constexpr int kSpeechTypeMixedReader = 0;
+constexpr int kSpeechTypeFullEngine = 1;
+// Said through the mixed reader when the full engine cannot start.
+const char* const kEngineMissing = "Farsi speech engine data not found. Recorded speech is used.";
 // The mixed reader's English rate is 60 plus its Latin speed setting.
 constexpr int kLatinRateBase = 60;
 // Seconds allowed for cutting unknown words; 0 or less means the long wait.
@@ -129,6 +134,31 @@ TStrMan::TStrMan(ECIHand eciHandle, EventLoop& loop) : SpeedKeyTimer(loop) {
     if (chosen != ChosenLatinRates().end() && chosen->second.settingSpeed == latinSetting_)
         latinRate_ = chosen->second.rate;
     FReader->SetLatinSpeed(latinRate_ - kLatinRateBase);
+    if (speechType_ == kSpeechTypeFullEngine)
+        CreateEngine(loop);
+}
+
+// The full engine, with the speed keys left to this manager and the back end
+// of SpeechFlag. Without its data the mixed reader speaks instead, and says
+// so once per process.
+void TStrMan::CreateEngine(EventLoop& loop) {
+    try {
+        FTts = std::make_unique<TTTS>(DefaultTTSPaths(), loop);
+    } catch (const std::exception& error) {
+        speechType_ = kSpeechTypeMixedReader;
+        static bool said = false;
+        if (!said) {
+            said = true;
+            std::fprintf(stderr,
+                         "sevra: the Farsi speech engine cannot start (%s); recorded "
+                         "speech is used\n",
+                         error.what());
+            Speak(kEngineMissing, false);
+        }
+        return;
+    }
+    FTts->FSpeedKeys = false;
+    FTts->SetBackEnd(static_cast<std::uint8_t>(speechFlag_));
 }
 
 // A rebuilt speech manager (Ctrl+F9) must not leave the old one's run sounding.
@@ -157,9 +187,16 @@ void TStrMan::Speak(const AnsiString& text, bool flush) {
     SpokenText += prepared;
     if (speechType_ == kSpeechTypeMixedReader)
         FReader->Speak(prepared, flush);
+    if (speechType_ == kSpeechTypeFullEngine) {
+        if (flush)
+            FTts->Stop();
+        FTts->Speak(prepared, flush);
+    }
 }
 
 void TStrMan::Stop() {
+    if (speechType_ == kSpeechTypeFullEngine)
+        FTts->Stop();
     if (speechType_ != kSpeechTypeMixedReader)
         return;
     FReader->Stop();
@@ -185,14 +222,30 @@ bool TStrMan::ChangeLatinRate(int step, const AnsiString& confirmation) {
     return true;
 }
 
+bool TStrMan::ChangeEngineSpeed(bool faster) {
+    const float factor = FTts->DiphoneSpeed();
+    const float changed = faster ? factor - kDiphoneSpeedStep : factor + kDiphoneSpeedStep;
+    if (faster ? changed <= kMinDiphoneSpeed : factor >= kMaxDiphoneSpeed)
+        return false;
+    FTts->SetDiphoneSpeed(changed);
+    faster ? FTts->SpeedUp() : FTts->SpeedDown();
+    Speak(Utf8ToAnsi(faster ? "بالا" : "پايين"), true);
+    return true;
+}
+
 // Polled every 50 ms; an action repeats on every tick while its keys stay down.
 // The PageDown row of a pair is tried only when the PageUp row does not act.
 void TStrMan::SpeedKeyTimerTimer() {
     SpeedKeyTimer.SetEnabled(false);
     const bool ctrlAlt = KeyState::IsDown(Qt::Key_Control) && KeyState::IsDown(Qt::Key_Alt);
     const bool shift = KeyState::IsDown(Qt::Key_Shift);
-    // With Shift the keys change the full engine's diphone voice, which this
-    // program does not have yet; without Shift they change the English rate.
+    // With Shift the keys change the full engine's speed; without Shift the
+    // English rate.
+    if (ctrlAlt && shift && FTts) {
+        const bool faster = KeyState::IsDown(Qt::Key_PageUp) && ChangeEngineSpeed(true);
+        if (!faster && KeyState::IsDown(Qt::Key_PageDown))
+            ChangeEngineSpeed(false);
+    }
     if (ctrlAlt && !shift) {
         const bool faster =
             KeyState::IsDown(Qt::Key_PageUp) && ChangeLatinRate(kLatinRateStep, "Faster");

@@ -4,7 +4,8 @@
 // The speech path is chosen once, from the setting SpeechType:
 //   0  the mixed reader: Farsi runs from recordings, Latin runs through the
 //      English engine;
-//   1  the full Farsi engine (not part of this program yet: silent);
+//   1  the full Farsi engine; when its data cannot be loaded the manager says
+//      so once and uses path 0;
 //   other values: no speech.
 // Outgoing texts pass through the character maps of the settings file.
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 class TFarsiLatinTTS;
+class TTTS;
 
 // The settings shared by the speech and braille code.
 struct TTactileSettings {
@@ -58,6 +60,10 @@ public:
     static constexpr int kMaxLatinRate = 100;
     static constexpr int kMinLatinRate = 20;
     static constexpr int kLatinRateStep = 5;
+    // The full engine's diphone speed factor moves in these steps within these bounds.
+    static constexpr float kDiphoneSpeedStep = 0.05F;
+    static constexpr float kMinDiphoneSpeed = 0.2F;
+    static constexpr float kMaxDiphoneSpeed = 1.6F;
 
     // With a new English engine instance.
     explicit TStrMan(EventLoop& loop = EventLoop::Main());
@@ -93,6 +99,8 @@ public:
     // a speech manager made anew keeps the rate so chosen.
     int LatinRate() const { return latinRate_; }
     TFarsiLatinTTS* Reader() const { return FReader.get(); }
+    // The full engine of speech type 1; null on the other paths.
+    TTTS* Tts() const { return FTts.get(); }
 
     // The last line handed to the display and its caret as sent (caretPos - 1).
     AnsiString DisplayText;
@@ -100,10 +108,13 @@ public:
 
 private:
     void ReadSettings();
+    void CreateEngine(EventLoop& loop);
+    bool ChangeEngineSpeed(bool faster);
     void SpeedKeyTimerTimer();
     bool ChangeLatinRate(int step, const AnsiString& confirmation);
 
     TTimer SpeedKeyTimer;
+    std::unique_ptr<TTTS> FTts;
     std::unique_ptr<TFarsiLatinTTS> FReader;
     TCharMap speechMap_;
     TCharMap displayMap_;

@@ -9,6 +9,7 @@
 #include "NumberWords.h"
 #include "Spoken.h"
 #include "SystemUtils.h"
+#include "TTS.h"
 #include "Texts.h"
 
 #include <QAbstractButton>
@@ -625,6 +626,8 @@ void TfrmMain::SizeColumnsToContent(QTableView* grid) {
 
 void TfrmMain::ReloadSpeechSettings() {
     FStrMan = std::make_unique<TStrMan>();
+    if (FStrMan->Tts() != nullptr)
+        FStrMan->Tts()->ReloadSettings("Organizer");
     Announce(Texts::SoundRestored, true, true);
 }
 

@@ -62,6 +62,8 @@ public:
     int Voice() const { return FVoice; }
     const AnsiString& SpeedPrefix() const { return FSpeedPrefix; }
     bool Started() const { return Engine != NULL_ECI_HAND; }
+    // The engine instance, for callers that wait for its synthesis.
+    ECIHand Handle() const { return Engine; }
 
     // The owner is captured by the handler.
     std::function<void(TECIPlayer& Sender)> OnFinish;

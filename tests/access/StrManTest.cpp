@@ -5,10 +5,12 @@
 #include "KeyState.h"
 #include "ReadString.h"
 #include "SpeechDatabaseFormat.h"
+#include "TTS.h"
 #include "TempHome.h"
 #include "WaveUtils.h"
 
 #include <QtCore/qnamespace.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -160,6 +162,73 @@ TEST_F(StrManFixture, AManagerMadeAnewSilencesTheFarsiRunOfTheOldOne) {
     EXPECT_FALSE(Reader()->Reading());
     strMan_.reset();
     ReaderDone();
+}
+
+// Speech type 1 over the built engine data.
+class FullEngineFixture : public StrManFixture {
+protected:
+    static std::string BuiltData() {
+        const char* dir = std::getenv("SEVRA_DATA_DIR");
+        return dir == nullptr ? std::string() : std::string(dir) + "/";
+    }
+    void WriteEngineSettings(const std::string& dataFolder) {
+        WriteSettings("[Speech]\nSpeechType=1\nSpeechFlag=0\nNewData=" + dataFolder +
+                      "\nData=" + BuiltData() + "Data.stm\n");
+    }
+};
+
+TEST_F(FullEngineFixture, SpeechTypeOneSpeaksThroughTheEngine) {
+    ASSERT_FALSE(BuiltData().empty());
+    WriteEngineSettings(BuiltData());
+    TStrMan& strMan = Make();
+    ASSERT_NE(strMan.Tts(), nullptr);
+    EXPECT_EQ(strMan.SpeechType(), 1);
+    EXPECT_EQ(strMan.Tts()->BackEnd(), 0);
+    EXPECT_FALSE(strMan.Tts()->FSpeedKeys);
+    strMan.Speak(Utf8ToAnsi("سلام"), false);
+    EXPECT_TRUE(strMan.Tts()->Speaking());
+    EXPECT_TRUE(strMan.Reader()->Runs().empty()); // the mixed reader stays out of it
+    strMan.Stop();
+    EXPECT_FALSE(strMan.Tts()->Speaking());
+}
+
+TEST_F(FullEngineFixture, WithoutEngineDataTheMixedReaderSpeaksAndSaysSo) {
+    std::filesystem::create_directories(home_.Path() + "empty");
+    WriteEngineSettings(home_.Path() + "empty/");
+    TStrMan& strMan = Make();
+    EXPECT_EQ(strMan.Tts(), nullptr);
+    EXPECT_EQ(strMan.SpeechType(), 0);
+    EXPECT_NE(strMan.SpokenText.find("Farsi speech engine data not found"), AnsiString::npos);
+    strMan.Speak("hello", false);
+    EXPECT_FALSE(strMan.Reader()->Runs().empty());
+}
+
+TEST_F(FullEngineFixture, ShiftSpeedKeysStepTheEngineWithinBounds) {
+    WriteEngineSettings(BuiltData());
+    TStrMan& strMan = Make();
+    ASSERT_NE(strMan.Tts(), nullptr);
+    const int rate = strMan.Tts()->LatinRate();
+    for (int key : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift, Qt::Key_PageUp})
+        KeyState::SetDown(key, true);
+    std::vector<float> factors;
+    for (int tick = 0; tick < 20; ++tick) {
+        loop_.Advance(TStrMan::kSpeedKeyIntervalMs);
+        factors.push_back(strMan.Tts()->DiphoneSpeed());
+    }
+    // 1.0 down in steps of 0.05 while the result stays above 0.2, the
+    // engine's rate up by 5 with each step.
+    EXPECT_NEAR(factors.front(), 0.95F, 1e-4);
+    const float lowest = factors.back();
+    EXPECT_GT(lowest, TStrMan::kMinDiphoneSpeed);
+    EXPECT_LT(lowest, TStrMan::kMinDiphoneSpeed + TStrMan::kDiphoneSpeedStep + 1e-4);
+    const auto steps =
+        std::count_if(factors.begin(), factors.end(), [&](float f) { return f > lowest; }) + 1;
+    EXPECT_EQ(strMan.Tts()->LatinRate(), rate + steps * TTTS::kLatinSpeedStep);
+    EXPECT_EQ(strMan.LatinRate(), 60); // the English rate of the mixed reader stays
+    KeyState::SetDown(Qt::Key_PageUp, false);
+    KeyState::SetDown(Qt::Key_PageDown, true);
+    loop_.Advance(TStrMan::kSpeedKeyIntervalMs);
+    EXPECT_NEAR(strMan.Tts()->DiphoneSpeed(), lowest + TStrMan::kDiphoneSpeedStep, 1e-4);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Labels.h"
 #include "PhoFile.h"
 #include "Phonemes.h"
+#include "SayEngine.h"
 #include "SayText.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,7 @@ void PrintHelp(const std::vector<Option>& options) {
     std::printf("%s", TextCommandsHelp().c_str()); // the text commands (SayText.cpp)
     std::printf("%s", PhonemesHelp().c_str());     // Phonemes.cpp
     std::printf("%s", AnalyseHelp().c_str());      // Analyse.cpp
+    std::printf("%s", EngineHelp().c_str());       // SayEngine.cpp
     std::printf("%s", LabelsHelp().c_str());       // Labels.cpp
     std::printf("\nThe sound goes to the device chosen by SEVRA_AUDIO: auto (the sound card,\n"
                 "or silence when none opens), null (silence in real time) or wav:PATH\n"
@@ -100,6 +102,8 @@ int main(int argc, char* argv[]) {
         return analyseExit;
     if (int phonemesExit = kExitOk; RunPhonemesCommand(args, phonemesExit)) // Phonemes.cpp
         return phonemesExit;
+    if (int engineExit = kExitOk; RunEngineCommand(args, engineExit)) // SayEngine.cpp
+        return engineExit;
     if (int labelsExit = kExitOk; RunLabelsCommand(args, labelsExit)) // Labels.cpp
         return labelsExit;
     const Option* chosen = nullptr;

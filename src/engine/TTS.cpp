@@ -1,0 +1,654 @@
+#include "TTS.h"
+
+#include "ECIPlayer.h"
+#include "Ini.h"
+#include "KeyState.h"
+#include "SpeechStream.h"
+#include "SystemUtils.h"
+#include "TextBits.h"
+#include "TextPrep.h"
+#include "WordAnalysis.h"
+
+#include <QtCore/qnamespace.h>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+using namespace textprep;
+
+namespace {
+
+constexpr std::uint8_t kSyllables = 0, kWords = 1, kDiphone = 2, kPhonetic = 3, kParametric = 4;
+constexpr int kMaxBackEnd = 4;
+// Pieces of Farsi letters without a blank are cut after this many characters.
+constexpr int kPieceLimit = 100;
+constexpr float kTempoStep = 0.5F;
+constexpr int kLatinKeyStep = 1;
+constexpr int kDefaultLatinSpeed = 70;
+constexpr int kDefaultLatinVoice = 4;
+
+// Unit-list markers: three times the kind's byte, then a digit or a tag text.
+const AnsiString kPauseMark(3, '\x01');
+const AnsiString kPhraseMark(3, '\x02');
+const AnsiString kTagMark(3, '\x03');
+// The phonetic voice's input: a back-quote and "[.1" open one word's phonemes.
+const AnsiString kPhoneticOpen = "`[.1";
+const AnsiString kSyllableStress = ".0";
+// What a Latin sentence starts with: the first English voice.
+const AnsiString kLatinVoice = " `v1 ";
+const char* const kVoiceMissing = "This voice is not available yet. Eloquence speaks instead.";
+constexpr char kEscapedComma = '\x15';
+constexpr char kEscapedQuestion = '\x16';
+
+std::string SettingsFile() {
+    return ProgramFolder() + "Zozevar.ini";
+}
+
+bool Switch(const std::string& section, const char* key) {
+    return ReadIniInteger(SettingsFile(), section, key, 0) != 0;
+}
+
+bool IsDirectory(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+// "symbol=name" lines of Symbols.dat, in file order (sorted by the builder).
+bool LoadSymbols(const std::string& file, std::vector<std::pair<AnsiString, AnsiString>>& symbols) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t equals = line.find('=', 1);
+        if (equals != std::string::npos)
+            symbols.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    std::sort(symbols.begin(), symbols.end());
+    return true;
+}
+
+bool IsMarker(const AnsiString& unit) {
+    return unit.starts_with(kPauseMark) || unit.starts_with(kPhraseMark) ||
+           unit.starts_with(kTagMark);
+}
+
+// Texts spoken as a whole by name or by the Latin voice when characters are
+// spoken with the voice: ASCII without letters.
+bool IsAsciiWithoutLetters(const AnsiString& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u >= 32 && u <= 64) || (u >= 91 && u <= 96) || (u >= 123 && u <= 126);
+    });
+}
+
+bool IsVoiceKeyDown(int digitKey, int shiftedKey) {
+    // With Shift held, a US keyboard reports the digit row's symbols.
+    return KeyState::IsDown(digitKey) || KeyState::IsDown(shiftedKey);
+}
+
+// Back ends that exist in this program; the others say so once and use 3.
+std::uint8_t AvailableBackEnd(std::uint8_t kind) {
+    return kind == kDiphone || kind == kParametric || kind > kMaxBackEnd ? kPhonetic : kind;
+}
+
+} // namespace
+
+// Loaded once per process for each data folder.
+struct TTTSSharedData {
+    TLexicons Lexicons;
+    std::vector<std::pair<AnsiString, AnsiString>> Symbols;
+};
+
+namespace {
+
+std::shared_ptr<TTTSSharedData> SharedData(const std::string& dataPath) {
+    static std::map<std::string, std::shared_ptr<TTTSSharedData>> loaded;
+    const std::string userDictionary = ProgramFolder() + "User.DIC";
+    const std::string key = dataPath + '\n' + userDictionary;
+    if (const auto found = loaded.find(key); found != loaded.end())
+        return found->second;
+    auto data = std::make_shared<TTTSSharedData>();
+    if (!LoadSymbols(dataPath + "Symbols.dat", data->Symbols))
+        throw TTTSError("cannot open " + dataPath + "Symbols.dat");
+    data->Lexicons.UserDictionaryPath = userDictionary;
+    std::string error;
+    if (!data->Lexicons.LoadLexicons(dataPath, error))
+        throw TTTSError(error);
+    loaded.emplace(key, data);
+    return data;
+}
+
+} // namespace
+
+TTTSPaths DefaultTTSPaths() {
+    const std::string file = SettingsFile();
+    TTTSPaths paths;
+    paths.DataPath = IncludeBackslash(
+        AnsiToUtf8(ReadIniString(file, "Speech", "NewData", ProgramFolder() + "Data/")));
+    if (!IsDirectory(paths.DataPath))
+        paths.DataPath = ProgramFolder() + "Data/";
+    paths.StreamFile =
+        AnsiToUtf8(ReadIniString(file, "Speech", "Data", ProgramFolder() + "Data/Data.stm"));
+    return paths;
+}
+
+TTTS::TTTS(const TTTSPaths& paths, EventLoop& loop)
+    : FLoop(loop), FData(SharedData(IncludeBackslash(paths.DataPath))), FPlayer(), FKeyTimer(loop) {
+    ReadSettings("Setting");
+    FSavedAnalyseKasre = FSettings.Analyse_Kasre;
+    FMaxWords = ReadIniInteger(SettingsFile(), "Speech", "maxWordsOfASen", FMaxWords);
+    FStream = std::make_unique<TSpeechStream>(paths.StreamFile);
+    if (!FStream->IsOpen())
+        throw TTTSError(FStream->Error());
+    FPlayer.JoinSound = kJoinBytes;
+    FPlayer.OnJoin = [this](TBassPlay*) { NextUnit(); };
+    NewEciPlayer();
+    LoadVoiceSettings("Default");
+    SetLatinRate(FEci->Speed());
+    FKeyTimer.SetInterval(kKeyIntervalMs);
+    FKeyTimer.OnTimer = [this] { KeyTimerTimer(); };
+    FKeyTimer.SetEnabled(true);
+}
+
+TTTS::~TTTS() {
+    FKeyTimer.SetEnabled(false);
+    FLoop.StopTimer(FNotice);
+    CancelWaits();
+    FPlayer.OnJoin = nullptr;
+    FPlayer.FreeSound();
+}
+
+const TLexicons& TTTS::Lexicons() const {
+    return FData->Lexicons;
+}
+
+AnsiString TTTS::SymbolName(const AnsiString& symbol) const {
+    const auto& symbols = FData->Symbols;
+    const auto found =
+        std::lower_bound(symbols.begin(), symbols.end(), symbol,
+                         [](const std::pair<AnsiString, AnsiString>& entry,
+                            const AnsiString& wanted) { return entry.first < wanted; });
+    return found != symbols.end() && found->first == symbol ? found->second : AnsiString();
+}
+
+// The analysis switches of section, and the voice choice of section "Speech".
+void TTTS::ReadSettings(const std::string& section) {
+    const std::string file = SettingsFile();
+    FSettings.Erab_NotSylab = ReadIniString(file, section, "Erab_NotSylab", "");
+    FSettings.Erab_NotFound = ReadIniString(file, section, "Erab_NotFound", "");
+    FSettings.Read_Symbol = Switch(section, "Read_Symbol");
+    FSettings.AddKasreVowel = Switch(section, "AddKasreVowel");
+    FSettings.Tabdil_Hamze = Switch(section, "Tabdil_Hamze");
+    FSettings.Analyse_Kasre = Switch(section, "Analyse_Kasre");
+    FSettings.Tabdil_Abbreviation = Switch(section, "Tabdil_Abbreviation");
+    FSettings.Tabdil_Ebarat = Switch(section, "Tabdil_Ebarat");
+    FSettings.Tabdil_Va_O = Switch(section, "Tabdil_Va_O");
+    FSettings.Delay1 = std::max(0, ReadIniInteger(file, section, "Delay1", 0));
+    FSettings.Delay2 = std::max(0, ReadIniInteger(file, section, "Delay2", 0));
+    FSettings.Delay3 = std::max(0, ReadIniInteger(file, section, "Delay3", 0));
+    // The book-reading mode speaks nothing at all; it is read as off.
+    FSettings.Read_Book = false;
+    FBackEnd = AvailableBackEnd(static_cast<std::uint8_t>(
+        std::clamp(ReadIniInteger(file, "Speech", "SpeechFlag", kDiphone), 0, kMaxBackEnd)));
+    FSpeakCharWithVoice = ReadIniInteger(file, "Speech", "SpeakCharWithVoice", 0) == 1;
+    FData->Lexicons.Settings = {FSettings.Tabdil_Hamze, FSettings.Tabdil_Abbreviation,
+                                FSettings.Tabdil_Ebarat};
+}
+
+void TTTS::ReloadSettings(const std::string& Section) {
+    ReadSettings(Section);
+    LoadVoiceSettings(Section);
+}
+
+void TTTS::LoadVoiceSettings(const std::string& Section) {
+    // Only the diphone voice's keys are read from Section ("Default" is
+    // "Speech"); they wait for that voice, as do the parametric voices' keys.
+    (void)Section;
+    const std::string file = SettingsFile();
+    FEci->SetSpeed(ReadIniInteger(file, "Speech", "V2Speed", kDefaultLatinSpeed));
+    FEci->SetVoice(
+        static_cast<std::uint8_t>(ReadIniInteger(file, "Speech", "V2Voice", kDefaultLatinVoice)));
+}
+
+void TTTS::NewEciPlayer() {
+    FEci = std::make_unique<TECIPlayer>();
+    FEci->OnFinish = [this](TECIPlayer&) { NextSentence(); };
+}
+
+void TTTS::SetBackEnd(std::uint8_t Kind) {
+    if (Kind == kSyllables) {
+        FSavedAnalyseKasre = FSettings.Analyse_Kasre;
+        FSettings.Analyse_Kasre = false;
+    } else {
+        FSettings.Analyse_Kasre = true;
+    }
+    const std::uint8_t available = AvailableBackEnd(Kind);
+    static std::set<std::uint8_t> reported;
+    if (available != Kind && reported.insert(Kind).second) {
+        std::fprintf(stderr,
+                     "sevra: the %s voice is not part of this program yet; the phonetic "
+                     "voice speaks instead\n",
+                     Kind == kDiphone ? "diphone" : "parametric");
+        // Said after whatever the caller says about the choice, which may
+        // flush the queue and cancel the waits.
+        FLoop.StopTimer(FNotice);
+        FNotice = FLoop.CallLater(0, [this] {
+            FNotice = EventLoop::kNoTimer;
+            Speak(kVoiceMissing, false);
+        });
+    }
+    FBackEnd = available;
+}
+
+void TTTS::SetLatinRate(int Rate) {
+    FLatinRate = Rate;
+    FEci->SetSpeed(Rate);
+}
+
+void TTTS::SetDiphoneSpeed(float Factor) {
+    FDiphoneSpeed = Factor; // handed to the diphone voice once it exists
+}
+
+// The diphone and parametric voices' steps wait for those voices.
+void TTTS::SpeedUp() {
+    SetLatinRate(FLatinRate + TTTS::kLatinSpeedStep);
+}
+
+void TTTS::SpeedDown() {
+    SetLatinRate(FLatinRate - TTTS::kLatinSpeedStep);
+}
+
+// ----- Speaking -----
+
+void TTTS::Speak(const AnsiString& Text, bool Flush, const AnsiString& OutFile) {
+    try {
+        FText = NormaliseSpeechText(Text);
+        AnsiString queued = FText;
+        if (FSpeakCharWithVoice && (FText.size() == 1 || IsAsciiWithoutLetters(FText))) {
+            SpeakSingleChar();
+            return;
+        }
+        if (Trim(queued).empty())
+            return;
+        FData->Lexicons.ReplaceAbbreviationsAndPhrases(queued);
+        if (Flush) {
+            FTexts.clear();
+            Stop();
+        }
+        FSpeaking = true;
+        FActive = true;
+        FStartTime = FLoop.NowMs();
+        FOutFile = OutFile;
+        FTexts.push_back(queued);
+        FSingleChar = queued.size() < 2;
+        if (!FBusy)
+            ProcessNextText();
+    } catch (...) {
+        // Speech never breaks the caller: the engine keeps its state.
+    }
+}
+
+void TTTS::SpeakSingleChar() {
+    if (FText.size() != 1 || IsLatinChar(static_cast<unsigned char>(FText[0]))) {
+        FEci->Speak(FText);
+        return;
+    }
+    FPlayer.Stop();
+    const std::string sound = FStream->GetSound(SpokenName(FText));
+    if (!sound.empty() && FPlayer.LoadSound(sound, true))
+        FPlayer.Play();
+}
+
+void TTTS::ProcessNextText() {
+    while (!FTexts.empty()) {
+        FActive = true;
+        AnsiString text = FTexts.front();
+        FTexts.pop_front();
+        if (FBackEnd == kWords)
+            text = SpaceDigits(text);
+        FStopped = false;
+        FSentences.clear();
+        FAhead.reset();
+        FTextIsLatin = HasNoFarsi(text, FData->Lexicons);
+        if (FTextIsLatin)
+            FSentences.push_back(LatinMark + text);
+        else
+            CutSentences(RemoveControlChars(text));
+        if (FSentences.empty())
+            continue; // nothing to say in this text
+        AnalyseHead();
+        if (!FBusy)
+            SpeakSentence();
+        return;
+    }
+    FBusy = false;
+    FWords.clear();
+    FSentences.clear();
+    FRecords.clear();
+    Finish(true);
+}
+
+void TTTS::CutSentences(const AnsiString& text) {
+    const int limit = FBackEnd == kParametric ? FMaxWords : kPieceLimit;
+    std::string_view rest = text;
+    while (!rest.empty() && !FStopped) {
+        std::size_t end = SentenceEnd(rest);
+        if (end == 0)
+            end = rest.size();
+        for (AnsiString& piece : CutPieces(rest.substr(0, end), limit, FBackEnd == kWords)) {
+            const bool latin = piece.find(LatinMark) != AnsiString::npos;
+            if (latin && !FSentences.empty() &&
+                FSentences.back().find(LatinMark) != AnsiString::npos) {
+                piece.erase(std::remove(piece.begin(), piece.end(), LatinMark), piece.end());
+                FSentences.back() += Trim(piece);
+            } else {
+                FSentences.push_back(std::move(piece));
+            }
+        }
+        rest.remove_prefix(end);
+    }
+}
+
+TWordList TTTS::Analyse(const AnsiString& sentence) {
+    FWords = Tokenise(sentence);
+    TWordAnalyser analyser(FData->Lexicons);
+    TWordList records = analyser.AnalyseWords(FWords);
+    const TAnalysisSettings settings{FSettings.Analyse_Kasre, FSettings.AddKasreVowel,
+                                     FSettings.Tabdil_Va_O};
+    RunSentencePasses(FData->Lexicons, settings, records, FCues);
+    return records;
+}
+
+// The records of the head sentence: analysed ahead when they were, else now.
+void TTTS::AnalyseHead() {
+    const AnsiString& head = FSentences.front();
+    if (head.find(LatinMark) != AnsiString::npos) {
+        FWords = {head};
+        FRecords.clear();
+    } else if (FAhead && FAhead->first == head) {
+        FRecords = std::move(FAhead->second);
+    } else {
+        FRecords = Analyse(head);
+    }
+    FAhead.reset();
+    if (!FStopped && OnWordsAnalysed)
+        OnWordsAnalysed(this);
+}
+
+// One step on the loop while a sentence sounds: the next sentence's analysis.
+void TTTS::AnalyseAhead() {
+    if (FStopped || FSentences.empty() || FAhead)
+        return;
+    const AnsiString& head = FSentences.front();
+    if (head.find(LatinMark) == AnsiString::npos)
+        FAhead.emplace(head, Analyse(head));
+}
+
+void TTTS::SpeakSentence() {
+    FBusy = true;
+    FUnits.clear();
+    if (FSentences.front().find(LatinMark) != AnsiString::npos) {
+        SpeakLatinSentence();
+    } else {
+        FSentences.pop_front();
+        BuildUnits();
+        if (FBackEnd == kPhonetic)
+            HandOverPhonetic();
+        else
+            HandOverRecorded();
+    }
+    if (!FStopped)
+        Wait(0, [this] { AnalyseAhead(); });
+}
+
+void TTTS::SpeakLatinSentence() {
+    AnsiString head = FSentences.front();
+    FSentences.pop_front();
+    textbits::ReplaceAll(head, AnsiString(1, kEscapedComma), " kAmA ");
+    textbits::ReplaceAll(head, AnsiString(1, kEscapedQuestion), " question ");
+    head = ReadSymbols(head, FSettings.Read_Symbol);
+    head.erase(std::remove(head.begin(), head.end(), LatinMark), head.end());
+    const AnsiString text = kLatinVoice + head;
+    if (OnHandOver)
+        OnHandOver(this, kPhonetic, {text});
+    FEci->Speak(text, FOutFile);
+}
+
+void TTTS::BuildUnits() {
+    const TSyllableOptions options{FBackEnd, FSettings.Erab_NotSylab};
+    for (std::size_t i = 0; i < FRecords.size() && !FStopped; ++i) {
+        const TWordInfo& record = FRecords[i];
+        const AnsiString phonemes = SpokenPhonemes(FRecords, i, FSettings.Read_Symbol, FSingleChar);
+        // A silent symbol stays silent even where the recordings hold it.
+        if (!phonemes.empty()) {
+            if (FBackEnd != kPhonetic && record.Ezafe == 0 && FStream->Exists(record.Word)) {
+                FUnits.push_back(record.Word);
+            } else {
+                for (AnsiString& unit : Syllabify(phonemes, FData->Lexicons, options))
+                    FUnits.push_back(std::move(unit));
+            }
+        }
+        const int intonation = record.Intonation;
+        if (intonation == 1)
+            FUnits.push_back(kPhraseMark + "1");
+        if (intonation >= 2 && intonation <= 4) {
+            FUnits.push_back(kPhraseMark + std::to_string(intonation));
+            FUnits.push_back(kTagMark + TagsToText(record.Tags));
+        }
+        if (FBackEnd != kPhonetic && record.Break <= 3)
+            FUnits.push_back(kPauseMark + std::to_string(record.Break));
+        if (!FUnits.empty())
+            FUnits.emplace_back();
+    }
+}
+
+// Back ends 0 and 1: the first unit with a sound starts; NextUnit continues.
+void TTTS::HandOverRecorded() {
+    static const AnsiString ba = Utf8ToAnsi("با"), bat = Utf8ToAnsi("بات");
+    if (!FUnits.empty() && FUnits.front() == ba)
+        FUnits.front() = bat;
+    if (OnHandOver)
+        OnHandOver(this, FBackEnd, {FUnits.begin(), FUnits.end()});
+    if (!PlayHeadUnit())
+        AfterSentence();
+}
+
+// Back end 3: each word's syllables as phonetic input of the Latin voice.
+void TTTS::HandOverPhonetic() {
+    AnsiString result;
+    AnsiString word = VoiceAnnotation + kPhoneticOpen;
+    bool spoken = false;
+    for (const AnsiString& unit : FUnits) {
+        if (IsMarker(unit))
+            continue;
+        if (!unit.empty()) {
+            const AnsiString form = FData->Lexicons.SyllableEciForm(unit);
+            if (!form.empty()) {
+                word += form + kSyllableStress;
+                spoken = true;
+            }
+            continue;
+        }
+        if (word.size() > 4 && word != kPhoneticOpen && word.ends_with(kSyllableStress))
+            result += word.substr(0, word.size() - kSyllableStress.size()) + "] ";
+        word = kPhoneticOpen;
+    }
+    FUnits.clear();
+    if (!spoken) {
+        AfterSentence();
+        return;
+    }
+    if (OnHandOver)
+        OnHandOver(this, kPhonetic, {result});
+    FEci->Speak(result, FOutFile);
+}
+
+std::string TTTS::UnitSound(const AnsiString& unit) {
+    if (FStream->Exists(unit))
+        return FStream->GetSound(unit);
+    return FData->Lexicons.SyllableSound(unit);
+}
+
+// Starts the first unit of FUnits that has a sound, dropping those before it.
+bool TTTS::PlayHeadUnit() {
+    while (!FUnits.empty()) {
+        const AnsiString& unit = FUnits.front();
+        if (!unit.empty() && !IsMarker(unit)) {
+            const std::string sound = UnitSound(unit);
+            if (!sound.empty() && FPlayer.LoadSound(sound, true)) {
+                FPlayer.Play();
+                return true;
+            }
+        }
+        FUnits.pop_front();
+    }
+    return false;
+}
+
+void TTTS::NextUnit() {
+    if (!FBusy || FUnits.empty())
+        return;
+    FUnits.pop_front(); // the unit sounding now
+    ContinueUnits();
+}
+
+// Pause units wait their delay; the next unit with a sound starts; when none
+// is left the sentence has ended.
+void TTTS::ContinueUnits() {
+    while (!FUnits.empty() && FUnits.front().starts_with(kPauseMark)) {
+        const char digit = FUnits.front().back();
+        FUnits.pop_front();
+        const int delay = digit == '1'   ? FSettings.Delay1
+                          : digit == '2' ? FSettings.Delay2
+                          : digit == '3' ? FSettings.Delay3
+                                         : 0;
+        if (delay > 0) {
+            Wait(delay, [this] { ContinueUnits(); });
+            return;
+        }
+    }
+    if (!PlayHeadUnit())
+        NextSentence();
+}
+
+void TTTS::NextSentence() {
+    if (!FBusy)
+        return;
+    if (FBackEnd == kSyllables || FBackEnd == kWords)
+        Wait(kSentenceGapMs, [this] { AfterSentence(); });
+    else
+        AfterSentence();
+}
+
+// The next sentence, or the next text when this one is used up.
+void TTTS::AfterSentence() {
+    if (FStopped)
+        return;
+    if (FSentences.empty()) {
+        FActive = false;
+        FBusy = false;
+        Finish(false);
+        ProcessNextText();
+        return;
+    }
+    // A turn of the loop between sentences keeps a long silent text from
+    // holding the loop.
+    Wait(0, [this] {
+        if (FStopped || FSentences.empty())
+            return;
+        AnalyseHead();
+        SpeakSentence();
+    });
+}
+
+void TTTS::Finish(bool Finished) {
+    if (Finished)
+        FSpeaking = false;
+    FActive = false;
+    if (OnDone)
+        OnDone(this, Finished);
+}
+
+void TTTS::Stop() {
+    FStopped = true;
+    FBusy = false;
+    FSpeaking = false;
+    FSentences.clear();
+    CancelWaits();
+    FPlayer.Stop();
+    FUnits.clear();
+    FEci->Stop();
+    FTexts.clear();
+    FWords.clear();
+    FRecords.clear();
+    FAhead.reset();
+    FActive = false;
+}
+
+void TTTS::Wait(int ms, std::function<void()> then) {
+    auto id = std::make_shared<EventLoop::TimerId>(EventLoop::kNoTimer);
+    *id = FLoop.CallLater(ms, [this, id, then = std::move(then)] {
+        FWaits.erase(*id);
+        then();
+    });
+    FWaits.insert(*id);
+}
+
+void TTTS::CancelWaits() {
+    for (EventLoop::TimerId id : FWaits)
+        FLoop.StopTimer(id);
+    FWaits.clear();
+}
+
+// ----- Voice keys -----
+
+void TTTS::VoiceKey(std::uint8_t kind, const char* spokenUtf8) {
+    SetBackEnd(kind);
+    if (spokenUtf8 != nullptr)
+        Speak(Utf8ToAnsi(spokenUtf8), true);
+}
+
+void TTTS::SpeedKey(bool up) {
+    const int sign = up ? 1 : -1;
+    if (FBackEnd == kSyllables || FBackEnd == kWords)
+        FPlayer.Tempo += static_cast<float>(sign) * kTempoStep;
+    else if (FBackEnd == kPhonetic)
+        SetLatinRate(FLatinRate + sign * kLatinKeyStep);
+    Speak(Utf8ToAnsi(up ? "بالا" : "پايين"), true);
+}
+
+// Ctrl+Alt+Shift with 1..7 choose the voice, with PageUp/PageDown its speed.
+// Several keys may act in one tick; an action repeats while its keys stay down.
+void TTTS::KeyTimerTimer() {
+    if (!KeyState::IsDown(Qt::Key_Control) || !KeyState::IsDown(Qt::Key_Alt) ||
+        !KeyState::IsDown(Qt::Key_Shift))
+        return;
+    if (IsVoiceKeyDown(Qt::Key_1, Qt::Key_Exclam))
+        VoiceKey(kSyllables, "هجا");
+    if (IsVoiceKeyDown(Qt::Key_2, Qt::Key_At))
+        VoiceKey(kWords, "کلمه");
+    if (IsVoiceKeyDown(Qt::Key_3, Qt::Key_NumberSign))
+        VoiceKey(kDiphone, "تاروك");
+    if (IsVoiceKeyDown(Qt::Key_4, Qt::Key_Dollar))
+        VoiceKey(kPhonetic, "Eloquence");
+    // The parametric voices' own names are said when their voice file changes;
+    // until those voices exist, only the fallback is announced.
+    if (IsVoiceKeyDown(Qt::Key_5, Qt::Key_Percent))
+        VoiceKey(kParametric, nullptr);
+    if (IsVoiceKeyDown(Qt::Key_6, Qt::Key_AsciiCircum))
+        VoiceKey(kParametric, nullptr);
+    if (IsVoiceKeyDown(Qt::Key_7, Qt::Key_Ampersand)) {
+        // The player that goes would never report the end of what it says.
+        Stop();
+        NewEciPlayer();
+        SetLatinRate(FEci->Speed());
+    }
+    if (FSpeedKeys && KeyState::IsDown(Qt::Key_PageUp))
+        SpeedKey(true);
+    if (FSpeedKeys && KeyState::IsDown(Qt::Key_PageDown))
+        SpeedKey(false);
+}

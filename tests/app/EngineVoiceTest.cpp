@@ -1,0 +1,97 @@
+// The organizer with speech type 1, heard through the WAV capture device on the
+// virtual clock: its announcements reach the sound through the full engine.
+
+#include "AudioLayer.h"
+#include "ECIPlayer.h"
+#include "FirstStart.h"
+#include "MainForm.h"
+#include "TTS.h"
+#include "TempHome.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sstream>
+
+namespace {
+
+constexpr float kSoundLevel = 1e-3f;
+
+// Seconds of sound in a capture.
+double SoundingSeconds(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return -1;
+    std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    long sounding = 0;
+    for (long frame = 0; frame < info.frames; ++frame)
+        sounding += std::fabs(samples[static_cast<size_t>(frame * info.channels)]) > kSoundLevel;
+    return static_cast<double>(sounding) / info.samplerate;
+}
+
+void UseFullEngine(const std::string& settingsFile, int backEnd) {
+    std::ifstream in(settingsFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string settings = text.str();
+    settings.replace(settings.find("SpeechType=0"), 12, "SpeechType=1");
+    settings.replace(settings.find("SpeechFlag=0"), 12, "SpeechFlag=" + std::to_string(backEnd));
+    std::ofstream(settingsFile) << settings;
+}
+
+TEST(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
+    QTemporaryDir captureFolder;
+    const std::string capture = captureFolder.filePath("capture.wav").toStdString();
+    setenv("SEVRA_AUDIO", ("wav:" + capture).c_str(), 1);
+    TempHome home;
+    SeedProgramFolder();
+    UseFullEngine(home.Path() + "Zozevar.ini", 1);
+    const std::string database = home.Path() + "Database/Pravate.db";
+    {
+        TOrganizerDatabase db(database);
+        QSqlQuery(db.CnMain).exec(
+            QStringLiteral(u"INSERT INTO PrivTel (UserID, Name) VALUES (1, 'علی')"));
+    }
+    VirtualEventLoop loop;
+    ScopedMainLoop main(loop);
+    std::vector<AnsiString> handed;
+    {
+        TfrmMain form(database);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.GridTel->setFocus(Qt::ActiveWindowFocusReason);
+        QApplication::processEvents();
+        ASSERT_NE(form.StrMan().Tts(), nullptr);
+        EXPECT_EQ(form.StrMan().Tts()->BackEnd(), 1);
+        form.StrMan().Tts()->OnHandOver = [&](TTTS*, std::uint8_t,
+                                              const std::vector<AnsiString>& units) {
+            for (const AnsiString& unit : units)
+                handed.push_back(unit);
+        };
+        const ECIHand latin = form.StrMan().Tts()->Eci().Handle();
+        for (int ms = 0; ms < 4000; ms += 10) {
+            eciSynchronize(latin);
+            loop.Advance(10);
+        }
+        // Down to the page's grid row: the name column and the name, in Farsi.
+        form.Pages->setCurrentIndex(1);
+        QApplication::processEvents();
+        for (int ms = 0; ms < 4000; ms += 10) {
+            eciSynchronize(latin);
+            loop.Advance(10);
+        }
+        EXPECT_FALSE(handed.empty());
+    }
+    audio::Free(); // finishes the capture file
+    EXPECT_GT(SoundingSeconds(capture), 0.5);
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+// The full engine on the built lexicons and recorded voice: what each
+// sentence hands to its back end, the waits on the virtual clock, Stop in
+// every state and the voice keys.
+
+#include "TTS.h"
+
+#include "AudioLayer.h"
+#include "ECIPlayer.h"
+#include "KeyState.h"
+#include "TempHome.h"
+
+#include <QtCore/qnamespace.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using testing::ElementsAre;
+
+namespace {
+
+AnsiString A(const char* utf8) {
+    return Utf8ToAnsi(utf8);
+}
+
+std::string BuiltData() {
+    const char* dir = std::getenv("SEVRA_DATA_DIR");
+    return dir == nullptr ? std::string() : std::string(dir) + "/";
+}
+
+struct THandOver {
+    std::int64_t AtMs;
+    int BackEnd;
+    std::vector<AnsiString> Units;
+};
+
+class TTSTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(BuiltData().empty()) << "SEVRA_DATA_DIR is not set";
+        audio::SetOutputTap([this](const float* stereo, int frames) {
+            std::lock_guard lock(heardMutex);
+            for (int i = 0; i < frames; ++i)
+                heard.push_back({loop.NowMs(), stereo[2 * i] != 0.0F});
+        });
+    }
+    void TearDown() override {
+        tts.reset();
+        KeyState::ReleaseAll();
+        audio::SetOutputTap(nullptr);
+        audio::Free();
+    }
+
+    void Make(const std::string& settings = "") {
+        std::ofstream(home.Path() + "Zozevar.ini") << settings;
+        tts = std::make_unique<TTTS>(TTTSPaths{BuiltData(), BuiltData() + "Data.stm"}, loop);
+        tts->OnHandOver = [this](TTTS*, std::uint8_t backEnd,
+                                 const std::vector<AnsiString>& units) {
+            handOvers.push_back({loop.NowMs(), backEnd, units});
+        };
+        tts->OnDone = [this](TTTS*, bool finished) { done.push_back(finished); };
+    }
+
+    // Runs the loop in device periods, letting the Latin voice's thread catch up.
+    void RunFor(int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            loop.Advance(10);
+            loop.WaitForPost(1);
+        }
+    }
+
+    // The last moment at which the mixer let out sound, or -1.
+    std::int64_t LastSoundAt() {
+        std::lock_guard lock(heardMutex);
+        for (auto it = heard.rbegin(); it != heard.rend(); ++it)
+            if (it->second)
+                return it->first;
+        return -1;
+    }
+
+    TempHome home;
+    VirtualEventLoop loop;
+    ScopedMainLoop scope{loop};
+    std::unique_ptr<TTTS> tts;
+    std::vector<THandOver> handOvers;
+    std::vector<bool> done;
+    std::mutex heardMutex;
+    std::vector<std::pair<std::int64_t, bool>> heard;
+};
+
+bool Contains(const std::vector<AnsiString>& units, const std::vector<AnsiString>& run) {
+    return std::search(units.begin(), units.end(), run.begin(), run.end()) != units.end();
+}
+
+constexpr int kDevicePeriodMs = 10;
+const char* const kSentence = "کتاب‌های خواهرم روی میز است.";
+
+// What the first sentence hands over, per back end: the recorded voices take
+// whole recorded words and the syllables of the others, each word closed by
+// its pause unit and an empty item; the phonetic voice one text with each
+// word's syllables, the ezafe of "کتاب‌های" heard as "ye".
+TEST_F(TTSTest, SentenceHandsItsUnitsToTheChosenBackEnd) {
+    Make();
+    const AnsiString pause1 = AnsiString(3, '\x01') + "1";
+    for (std::uint8_t backEnd : {0, 1}) {
+        tts->Stop();
+        tts->SetBackEnd(backEnd);
+        tts->Speak(A(kSentence), false);
+        ASSERT_EQ(handOvers.size(), 1U);
+        EXPECT_EQ(handOvers[0].BackEnd, backEnd);
+        EXPECT_TRUE(Contains(handOvers[0].Units, {"ke", "tAb", "hA", "ye", pause1, ""}));
+        EXPECT_TRUE(Contains(handOvers[0].Units, {A("خواهرم"), pause1, ""}));
+        handOvers.clear();
+    }
+    tts->Stop();
+    tts->SetBackEnd(3);
+    tts->Speak(A(kSentence), false);
+    ASSERT_EQ(handOvers.size(), 1U);
+    ASSERT_EQ(handOvers[0].Units.size(), 1U);
+    const AnsiString& phonetic = handOvers[0].Units[0];
+    EXPECT_TRUE(phonetic.starts_with(VoiceAnnotation + "`[.1ke.0tAb.0hA.0ye] `[.1xA.0ha.0ram] "))
+        << phonetic;
+}
+
+TEST_F(TTSTest, LatinTextGoesToTheLatinVoiceAsOneSentence) {
+    Make("[Speech]\nSpeechFlag=0\n");
+    tts->Speak("Hello World", false);
+    tts->Speak(",", false);
+    ASSERT_EQ(handOvers.size(), 1U);
+    EXPECT_THAT(handOvers[0].Units, ElementsAre(" `v1 Hello World"));
+    RunFor(5000);
+    ASSERT_EQ(handOvers.size(), 2U);
+    EXPECT_THAT(handOvers[1].Units, ElementsAre(" `v1 kAmA"));
+    EXPECT_THAT(done, ElementsAre(false, false, true));
+}
+
+// Two recorded sentences: the second starts 200 ms after the first one's
+// last unit is under way; the number is read as a word.
+TEST_F(TTSTest, RecordedSentencesFollowEachOtherAndTheEngineFallsIdle) {
+    Make("[Speech]\nSpeechFlag=0\n");
+    tts->SetBackEnd(0);
+    tts->Speak(A("سلام. ساعت 10 است."), false);
+    EXPECT_TRUE(tts->Speaking());
+    RunFor(8000);
+    ASSERT_EQ(handOvers.size(), 2U);
+    EXPECT_TRUE(Contains(handOvers[1].Units, {A("ده")}));
+    EXPECT_GE(handOvers[1].AtMs, TTTS::kSentenceGapMs);
+    EXPECT_THAT(done, ElementsAre(false, true));
+    EXPECT_FALSE(tts->Speaking());
+    EXPECT_GT(LastSoundAt(), handOvers[1].AtMs); // the second sentence sounded
+}
+
+// Stop in each state leaves silence within one device period, starts no
+// later sentence and reports no end.
+TEST_F(TTSTest, StopSilencesEveryState) {
+    Make("[Speech]\nSpeechFlag=0\n");
+    tts->Stop(); // idle
+    tts->SetBackEnd(0);
+    tts->Speak(A("سلام. ساعت ده است."), false);
+    RunFor(8000);
+    ASSERT_EQ(handOvers.size(), 2U);
+    const std::int64_t secondAt = handOvers[1].AtMs;
+
+    for (const std::int64_t stopAt : {std::int64_t{200}, secondAt - TTTS::kSentenceGapMs / 2}) {
+        handOvers.clear();
+        done.clear();
+        const std::int64_t start = loop.NowMs();
+        tts->Speak(A("سلام. ساعت ده است."), false);
+        RunFor(static_cast<int>(stopAt));
+        tts->Stop();
+        const std::int64_t stoppedAt = loop.NowMs();
+        EXPECT_FALSE(tts->Busy());
+        RunFor(3000);
+        EXPECT_EQ(handOvers.size(), 1U) << "stopped at " << stopAt;
+        EXPECT_TRUE(done.empty());
+        EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs) << "stopped at " << stopAt;
+        EXPECT_GT(LastSoundAt(), start);
+    }
+}
+
+TEST_F(TTSTest, FlushWhileSoundingStartsTheNewTextAtOnce) {
+    Make("[Speech]\nSpeechFlag=0\n");
+    tts->SetBackEnd(0);
+    tts->Speak(A("سلام. ساعت ده است."), false);
+    RunFor(300);
+    tts->Speak(A("خداحافظ"), true);
+    ASSERT_EQ(handOvers.size(), 2U);
+    EXPECT_EQ(handOvers[1].AtMs, handOvers[0].AtMs + 300);
+    RunFor(5000);
+    EXPECT_EQ(handOvers.size(), 2U); // the first text's second sentence never comes
+    EXPECT_THAT(done, ElementsAre(false, true));
+}
+
+TEST_F(TTSTest, PhoneticVoiceStopsAndMovesOnWhenTheLatinVoiceEnds) {
+    Make("[Speech]\nSpeechFlag=3\n");
+    tts->Speak(A("سلام. خداحافظ."), false);
+    RunFor(8000);
+    ASSERT_EQ(handOvers.size(), 2U);
+    EXPECT_THAT(done, ElementsAre(false, true));
+    handOvers.clear();
+    tts->Speak(A("سلام. خداحافظ."), false);
+    RunFor(50);
+    tts->Stop();
+    const std::int64_t stoppedAt = loop.NowMs();
+    RunFor(3000);
+    EXPECT_EQ(handOvers.size(), 1U);
+    EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs);
+}
+
+TEST_F(TTSTest, VoiceKeysChooseTheBackEndAndSpeed) {
+    Make("[Speech]\nSpeechFlag=1\n");
+    const auto press = [](std::initializer_list<int> keys) {
+        KeyState::ReleaseAll();
+        for (int key : {int(Qt::Key_Control), int(Qt::Key_Alt)})
+            KeyState::SetDown(key, true);
+        for (int key : keys)
+            KeyState::SetDown(key, true);
+    };
+    press({Qt::Key_Exclam}); // no Shift: nothing
+    loop.Advance(TTTS::kKeyIntervalMs);
+    EXPECT_EQ(tts->BackEnd(), 1);
+    EXPECT_TRUE(handOvers.empty());
+
+    press({Qt::Key_Shift, Qt::Key_Exclam});
+    loop.Advance(TTTS::kKeyIntervalMs);
+    KeyState::ReleaseAll();
+    EXPECT_EQ(tts->BackEnd(), 0);
+    ASSERT_EQ(handOvers.size(), 1U);
+    EXPECT_EQ(handOvers[0].BackEnd, 0);
+
+    press({Qt::Key_Shift, Qt::Key_PageUp});
+    loop.Advance(TTTS::kKeyIntervalMs);
+    KeyState::ReleaseAll();
+    EXPECT_FLOAT_EQ(tts->Player().Tempo, 0.5F);
+
+    press({Qt::Key_Shift, Qt::Key_Dollar});
+    loop.Advance(TTTS::kKeyIntervalMs);
+    KeyState::ReleaseAll();
+    EXPECT_EQ(tts->BackEnd(), 3);
+    EXPECT_THAT(handOvers.back().Units, ElementsAre(" `v1 Eloquence"));
+
+    const int rate = tts->LatinRate();
+    press({Qt::Key_Shift, Qt::Key_PageDown});
+    loop.Advance(TTTS::kKeyIntervalMs);
+    KeyState::ReleaseAll();
+    EXPECT_EQ(tts->LatinRate(), rate - 1);
+
+    // The diphone voice is not here: its name is said, then that the phonetic
+    // voice stays, once.
+    handOvers.clear();
+    press({Qt::Key_Shift, Qt::Key_NumberSign});
+    loop.Advance(TTTS::kKeyIntervalMs);
+    KeyState::ReleaseAll();
+    EXPECT_EQ(tts->BackEnd(), 3);
+    RunFor(5000);
+    ASSERT_EQ(handOvers.size(), 2U);
+    EXPECT_NE(handOvers[1].Units[0].find("not available"), AnsiString::npos);
+
+    tts->FSpeedKeys = false;
+    press({Qt::Key_Shift, Qt::Key_PageDown});
+    loop.Advance(TTTS::kKeyIntervalMs);
+    KeyState::ReleaseAll();
+    EXPECT_EQ(tts->LatinRate(), rate - 1);
+}
+
+// Texts of every shape are taken without harm: they speak or stay silent,
+// and Stop brings the engine back to idle.
+TEST_F(TTSTest, AnyTextIsTakenAndStopped) {
+    Make("[Speech]\nSpeechFlag=0\n");
+    const std::vector<AnsiString> texts = {AnsiString(10000, '7'),
+                                           AnsiString("!?.,;:-()[]{}"),
+                                           AnsiString("\x01\x02\x03\x07\x1F"),
+                                           A("سلام") + AnsiString(3000, '\xC8'),
+                                           A("سلام Hello 12 دنیا! ok."),
+                                           AnsiString(5000, '\x9D')};
+    for (std::uint8_t backEnd : {0, 1, 3}) {
+        tts->SetBackEnd(backEnd);
+        for (const AnsiString& text : texts) {
+            tts->Speak(text, true);
+            RunFor(300);
+            tts->Stop();
+            const std::int64_t stoppedAt = loop.NowMs();
+            RunFor(100);
+            EXPECT_FALSE(tts->Busy() || tts->Active()) << int(backEnd) << " " << text.substr(0, 20);
+            EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs);
+        }
+    }
+}
+
+TEST(TTSData, MissingFilesStopTheEngineFromStarting) {
+    TempHome home;
+    VirtualEventLoop loop;
+    ScopedMainLoop scope(loop);
+    const std::string folder = home.Path() + "Data/";
+    std::filesystem::create_directories(folder);
+    EXPECT_THROW(TTTS(TTTSPaths{folder, BuiltData() + "Data.stm"}, loop), TTTSError);
+    EXPECT_THROW(TTTS(TTTSPaths{BuiltData(), folder + "Data.stm"}, loop), TTTSError);
+}
+
+} // namespace
