@@ -3,14 +3,13 @@
 // the recorded and the phonetic voices, over the lexicons the build makes: no
 // crash, no hang, no read outside the data.
 
+#include "../common/FuzzLexicons.h"
 #include "SentencePasses.h"
 #include "TextPrep.h"
 #include "WordAnalysis.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -19,17 +18,7 @@ constexpr std::size_t MaxText = 4096;
 constexpr int PieceLimit = 100;
 
 const TLexicons& Lexicons() {
-    static const TLexicons* lexicons = [] {
-        auto* loaded = new TLexicons;
-        loaded->Settings = {true, true, true};
-        std::string error;
-        if (!loaded->LoadLexicons(SEVRA_DATA_DIR, error)) {
-            std::fprintf(stderr, "fuzz_engine_text: %s\n", error.c_str());
-            std::abort();
-        }
-        return loaded;
-    }();
-    return *lexicons;
+    return FuzzLexicons("fuzz_engine_text");
 }
 
 void SentenceUnits(const AnsiString& sentence, TContextCues& cues) {

@@ -2,12 +2,11 @@
 // over the lexicons the build makes, with every analysis switch on: no crash,
 // no hang, no read outside the data.
 
+#include "../common/FuzzLexicons.h"
 #include "TextAnalysis.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -15,17 +14,7 @@ namespace {
 constexpr std::size_t MaxText = 4096;
 
 const TLexicons& Lexicons() {
-    static const TLexicons* lexicons = [] {
-        auto* loaded = new TLexicons;
-        loaded->Settings = {true, true, true};
-        std::string error;
-        if (!loaded->LoadLexicons(SEVRA_DATA_DIR, error)) {
-            std::fprintf(stderr, "fuzz_word_analysis: %s\n", error.c_str());
-            std::abort();
-        }
-        return loaded;
-    }();
-    return *lexicons;
+    return FuzzLexicons("fuzz_word_analysis");
 }
 
 } // namespace
