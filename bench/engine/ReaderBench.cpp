@@ -10,6 +10,7 @@
 #include "AudioLayer.h"
 #include "EventLoop.h"
 #include "FarsiLatinTTS.h"
+#include "OutputWatch.h"
 #include "ReadString.h"
 #include "SpeechStream.h"
 
@@ -22,38 +23,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace outputwatch;
 
-constexpr float kSoundLevel = 1e-4f;
 constexpr int kSettleMs = 300;    // between measurements: the previous sound dies away
 constexpr int kStopWatchMs = 100; // how long sound is watched for after Stop
 constexpr int kSpeakBeforeStopMs = 150;
-
-std::atomic<bool> heardSound{false};
-std::atomic<bool> stopIssued{false};
-std::atomic<int> periodsAfterStop{0};
-std::atomic<long long> heardAtNs{0};
-std::atomic<long long> firstPeriodNs{0};
-
-void Tap(const float* stereo, int frames) {
-    long long none = 0;
-    firstPeriodNs.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
-    bool sound = false;
-    for (int i = 0; i < 2 * frames && !sound; ++i)
-        sound = std::fabs(stereo[i]) > kSoundLevel;
-    if (!sound)
-        return;
-    if (!heardSound.exchange(true))
-        heardAtNs = Clock::now().time_since_epoch().count();
-    if (stopIssued)
-        ++periodsAfterStop;
-}
-
-void SpinFor(int ms) {
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
 
 double SecondsSince(Clock::time_point start, long long atNs) {
     return std::chrono::duration<double>(Clock::time_point(Clock::duration(atNs)) - start).count();
@@ -67,13 +41,6 @@ double WaitForSound(Clock::time_point start, double& audible) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     audible += SecondsSince(start, heardAtNs);
     return SecondsSince(start, firstPeriodNs);
-}
-
-void Reset() {
-    firstPeriodNs = 0;
-    heardSound = false;
-    stopIssued = false;
-    periodsAfterStop = 0;
 }
 
 AnsiString FarsiLine() {

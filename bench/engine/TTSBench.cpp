@@ -8,6 +8,7 @@
 #include "AnsiText.h"
 #include "AudioLayer.h"
 #include "EventLoop.h"
+#include "OutputWatch.h"
 #include "TTS.h"
 
 #include <QCoreApplication>
@@ -22,38 +23,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace outputwatch;
 
-constexpr float kSoundLevel = 1e-4f;
 constexpr int kSettleMs = 300;
 constexpr int kStopWatchMs = 100;
 constexpr int kSpeakBeforeStopMs = 300;
 constexpr int kLongTextWords = 500;
 constexpr int kFileTextWords = 1000;
 constexpr int kGiveUpMs = 5000;
-
-std::atomic<bool> heardSound{false};
-std::atomic<bool> stopIssued{false};
-std::atomic<int> periodsAfterStop{0};
-std::atomic<long long> heardAtNs{0};
-
-void Tap(const float* stereo, int frames) {
-    bool sound = false;
-    for (int i = 0; i < 2 * frames && !sound; ++i)
-        sound = std::fabs(stereo[i]) > kSoundLevel;
-    if (!sound)
-        return;
-    if (!heardSound.exchange(true))
-        heardAtNs = Clock::now().time_since_epoch().count();
-    if (stopIssued)
-        ++periodsAfterStop;
-}
-
-void SpinFor(int ms) {
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < until)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
 
 // Seconds from start to the first sound, or -1 when none came within kGiveUpMs.
 double WaitForSound(Clock::time_point start) {
@@ -67,21 +44,16 @@ double WaitForSound(Clock::time_point start) {
         .count();
 }
 
-void Reset() {
-    heardSound = false;
-    stopIssued = false;
-    periodsAfterStop = 0;
-}
-
 std::string DataFolder() {
     const char* dir = std::getenv("SEVRA_DATA_DIR");
     return std::string(dir != nullptr ? dir : ".") + "/";
 }
 
 // Twelve words, one sentence.
-const char* const kSentence = "كتاب‌هاي خواهرم روي ميز است و او هر روز آنها را با "
-                              "دقت "
-                              "مي‌خواند.";
+const char* const kSentence =
+    "كتاب‌هاي خواهرم روي ميز است و او هر روز آنها را با "
+    "دقت "
+    "مي‌خواند.";
 
 std::string Words(int count) {
     std::string text;
