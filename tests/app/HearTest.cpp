@@ -217,6 +217,35 @@ TEST_F(HearFixture, TheDiaryDetailSaysItsFields) {
     EXPECT_EQ(Spoken(), QStringLiteral(u"\t وضعيت   همه"));
 }
 
+// A user moving on does not wait for the last words: entering a control cuts
+// what was being said, whatever the control.
+TEST_F(HearFixture, EnteringAControlCutsWhatWasBeingSaid) {
+    ShowDiaryRange("1404/01/01", "1404/12/29");
+    struct Case {
+        const char* control;
+        QWidget* widget;
+    };
+    const Case cases[] = {
+        {"date", form_->EDate},
+        {"check box", form_->EChecked},
+        {"state", form_->rgGhararState->findChild<QRadioButton*>()},
+        {"range", form_->EFromDate},
+        {"edit", form_->PDetailSar->findChild<QLineEdit*>("ETime")},
+        {"button", form_->SarButtons.Next},
+        {"grid", form_->GridSarResid},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.widget, nullptr) << c.control;
+        form_->Pages->currentWidget()->setFocus(); // a place that says nothing
+        form_->StrMan().Stop();
+        form_->Announce("a long text", true, false);
+        c.widget->setFocus();
+        EXPECT_FALSE(Spoken().isEmpty()) << c.control;
+        EXPECT_FALSE(Spoken().contains("a long text"))
+            << c.control << ": " << Spoken().toStdString();
+    }
+}
+
 TEST_F(HearFixture, TypingADateSaysWhatItHoldsSoFar) {
     ShowDiaryRange("1404/01/01", "1404/12/29");
     Press(Qt::Key_F6);
