@@ -58,6 +58,23 @@ TEST_F(TalkingDialogForm, SaysCaptionAndMessageAndRepeatsThemOnCtrlR) {
     EXPECT_EQ(strMan_.SpokenText, ""); // closing stops the speech
 }
 
+// Moving between the buttons cuts the button said before.
+TEST_F(TalkingDialogForm, EachButtonCutsTheLast) {
+    QString first, second;
+    AnswerNextDialog([&](TfrmDialog& dialog) {
+        QApplication::setActiveWindow(&dialog);
+        dialog.Buttons[1]->setFocus();
+        first = FromAnsi(strMan_.SpokenText);
+        dialog.Buttons[0]->setFocus();
+        second = FromAnsi(strMan_.SpokenText);
+        dialog.Buttons[0]->click();
+    });
+    ShowTalkingDialog(QStringLiteral(u"پيام"), QStringLiteral(u"هشدار"), &strMan_,
+                      kDialogRightToLeft, TDialogIcon::Question, kButtonsYesNo);
+    EXPECT_EQ(first, QStringLiteral(u"\tخير"));
+    EXPECT_EQ(second, QStringLiteral(u"\tبله"));
+}
+
 // The screen shows the Persian forms of yeh and kaf; speech keeps its own.
 TEST_F(TalkingDialogForm, ShowsPersianLettersAndSpeaksItsOwn) {
     QString shown, title, button, heard;
