@@ -125,6 +125,54 @@ TEST_F(TTSTest, SentenceHandsItsUnitsToTheChosenBackEnd) {
         << phonetic;
 }
 
+// Nothing typed or read goes unsaid: a word whose letters give no vowel is
+// read with the cluster vowel, a lone letter by its name (the recorded voices
+// have the letter's own recording), on every back end, and each is heard.
+TEST_F(TTSTest, WordsWithoutAVowelAndLoneLettersAreHeard) {
+    Make();
+    struct TCase {
+        const char* text;
+        std::uint8_t backEnd;
+        std::vector<AnsiString> run;
+    };
+    const TCase cases[] = {
+        {"شمه است.", 0, {"Se", "me"}},
+        {"شمه است.", 1, {"Se", "me"}},
+        {"شمه", 3, {"`[.1Se.0meh] "}},
+        {"ش", 0, {A("ش")}},
+        {"ش", 1, {A("ش")}},
+        {"م", 3, {"`[.1mim] "}},
+    };
+    for (const TCase& c : cases) {
+        tts->Stop();
+        tts->SetBackEnd(c.backEnd);
+        handOvers.clear();
+        const std::int64_t start = loop.NowMs();
+        tts->Speak(A(c.text), false);
+        ASSERT_EQ(handOvers.size(), 1U) << c.text;
+        const std::vector<AnsiString>& units = handOvers[0].Units;
+        if (c.backEnd == 3)
+            EXPECT_TRUE(units[0].ends_with(c.run[0])) << c.text << ": " << units[0];
+        else
+            EXPECT_TRUE(Contains(units, c.run)) << c.text << " on " << int(c.backEnd);
+        RunFor(1500);
+        EXPECT_GT(LastSoundAt(), start) << c.text << " on " << int(c.backEnd);
+    }
+}
+
+// With characters spoken by name, a letter whose name has no recording of
+// its own is said from the letter's recording.
+TEST_F(TTSTest, CharactersSpokenByNameAreHeard) {
+    Make("[Speech]\nSpeechFlag=3\nSpeakCharWithVoice=1\n");
+    for (const char* letter : {"پ", "چ", "ة", "ش"}) {
+        const std::int64_t start = loop.NowMs();
+        tts->Speak(A(letter), true);
+        RunFor(1000);
+        EXPECT_GT(LastSoundAt(), start) << letter;
+        EXPECT_TRUE(handOvers.empty()); // said by name, not read as a word
+    }
+}
+
 TEST_F(TTSTest, LatinTextGoesToTheLatinVoiceAsOneSentence) {
     Make("[Speech]\nSpeechFlag=0\n");
     tts->Speak("Hello World", false);
