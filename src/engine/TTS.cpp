@@ -273,7 +273,10 @@ void TTTS::Speak(const AnsiString& Text, bool Flush, const AnsiString& OutFile) 
             return;
         if (Trim(queued).empty())
             return;
-        FData->Lexicons.ReplaceAbbreviationsAndPhrases(queued);
+        // One character alone is a letter typed or read by itself, not the
+        // abbreviation that letter stands for in running text.
+        if (queued.size() > 1)
+            FData->Lexicons.ReplaceAbbreviationsAndPhrases(queued);
         if (Flush) {
             FTexts.clear();
             Stop();

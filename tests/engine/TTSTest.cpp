@@ -128,8 +128,9 @@ TEST_F(TTSTest, SentenceHandsItsUnitsToTheChosenBackEnd) {
 // Nothing typed or read goes unsaid: a word whose letters give no vowel is
 // read with the cluster vowel, a lone letter by its name (the recorded voices
 // have the letter's own recording), on every back end, and each is heard.
+// A lone letter is the letter, not the abbreviation it stands for in text.
 TEST_F(TTSTest, WordsWithoutAVowelAndLoneLettersAreHeard) {
-    Make();
+    Make("[Setting]\nTabdil_Abbreviation=1\n");
     struct TCase {
         const char* text;
         std::uint8_t backEnd;
@@ -142,6 +143,7 @@ TEST_F(TTSTest, WordsWithoutAVowelAndLoneLettersAreHeard) {
         {"ش", 0, {A("ش")}},
         {"ش", 1, {A("ش")}},
         {"م", 3, {"`[.1mim] "}},
+        {"ش", 3, {"`[.1Sin] "}},
     };
     for (const TCase& c : cases) {
         tts->Stop();
