@@ -52,6 +52,21 @@ void UseFullEngine(const std::string& settingsFile, int backEnd) {
     std::ofstream(settingsFile) << settings;
 }
 
+// The window active with the phone book's grid focused, as at start.
+void ShowWithGridFocused(TfrmMain& form) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.GridTel->setFocus(Qt::ActiveWindowFocusReason);
+    QApplication::processEvents();
+}
+
+// Every unit or text the engine hands to its back ends, in order.
+void CollectHandedUnits(TTTS& tts, std::vector<AnsiString>& handed) {
+    tts.OnHandOver = [&handed](TTTS*, std::uint8_t, const std::vector<AnsiString>& units) {
+        handed.insert(handed.end(), units.begin(), units.end());
+    };
+}
+
 TEST(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
     QTemporaryDir captureFolder;
     const std::string capture = captureFolder.filePath("capture.wav").toStdString();
@@ -70,17 +85,10 @@ TEST(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
     std::vector<AnsiString> handed;
     {
         TfrmMain form(database);
-        form.show();
-        QApplication::setActiveWindow(&form);
-        form.GridTel->setFocus(Qt::ActiveWindowFocusReason);
-        QApplication::processEvents();
+        ShowWithGridFocused(form);
         ASSERT_NE(form.StrMan().Tts(), nullptr);
         EXPECT_EQ(form.StrMan().Tts()->BackEnd(), 1);
-        form.StrMan().Tts()->OnHandOver = [&](TTTS*, std::uint8_t,
-                                              const std::vector<AnsiString>& units) {
-            for (const AnsiString& unit : units)
-                handed.push_back(unit);
-        };
+        CollectHandedUnits(*form.StrMan().Tts(), handed);
         const ECIHand latin = form.StrMan().Tts()->Eci().Handle();
         for (int ms = 0; ms < 4000; ms += 10) {
             eciSynchronize(latin);
@@ -144,15 +152,9 @@ TEST_P(OrganizerEngineTyping, TypedLettersAreHeard) {
     std::vector<AnsiString> handed;
     const std::string database = home.Path() + "Database/Pravate.db";
     TfrmMain form(database);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    form.GridTel->setFocus(Qt::ActiveWindowFocusReason);
-    QApplication::processEvents();
+    ShowWithGridFocused(form);
     ASSERT_NE(form.StrMan().Tts(), nullptr);
-    form.StrMan().Tts()->OnHandOver = [&](TTTS*, std::uint8_t,
-                                          const std::vector<AnsiString>& units) {
-        handed.insert(handed.end(), units.begin(), units.end());
-    };
+    CollectHandedUnits(*form.StrMan().Tts(), handed);
     form.InsertCommand(0);
     form.EName->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
