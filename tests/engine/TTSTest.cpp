@@ -179,12 +179,15 @@ TEST_F(TTSTest, LatinTextGoesToTheLatinVoiceAsOneSentence) {
     Make("[Speech]\nSpeechFlag=0\n");
     tts->Speak("Hello World", false);
     tts->Speak(",", false);
+    // The parametric voice's escaped comma and question mark are read by name.
+    tts->Speak("Why\x16 not\x15 so", false);
     ASSERT_EQ(handOvers.size(), 1U);
     EXPECT_THAT(handOvers[0].Units, ElementsAre(" `v1 Hello World"));
-    RunFor(5000);
-    ASSERT_EQ(handOvers.size(), 2U);
+    RunFor(8000);
+    ASSERT_EQ(handOvers.size(), 3U);
     EXPECT_THAT(handOvers[1].Units, ElementsAre(" `v1 kAmA"));
-    EXPECT_THAT(done, ElementsAre(false, false, true));
+    EXPECT_THAT(handOvers[2].Units, ElementsAre(" `v1 Why question  not kAmA  so"));
+    EXPECT_THAT(done, ElementsAre(false, false, false, true));
 }
 
 // Two recorded sentences: the second starts 200 ms after the first one's
@@ -338,6 +341,35 @@ TEST_F(TTSTest, AnyTextIsTakenAndStopped) {
             EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs);
         }
     }
+}
+
+// Every analysis switch and delay is read from "Setting", and Ctrl+F9's
+// reload reads them from the section it names instead.
+TEST_F(TTSTest, SettingsAreReadFromTheirSectionAndReloaded) {
+    const std::pair<const char*, bool TTTSSettings::*> switches[] = {
+        {"Read_Symbol", &TTTSSettings::Read_Symbol},
+        {"AddKasreVowel", &TTTSSettings::AddKasreVowel},
+        {"Tabdil_Hamze", &TTTSSettings::Tabdil_Hamze},
+        {"Analyse_Kasre", &TTTSSettings::Analyse_Kasre},
+        {"Tabdil_Abbreviation", &TTTSSettings::Tabdil_Abbreviation},
+        {"Tabdil_Ebarat", &TTTSSettings::Tabdil_Ebarat},
+        {"Tabdil_Va_O", &TTTSSettings::Tabdil_Va_O},
+    };
+    std::string on = "[Setting]\nErab_NotSylab=e\nDelay1=10\nDelay2=20\nDelay3=30\n";
+    for (const auto& [key, field] : switches)
+        on += std::string(key) + "=1\n";
+    Make(on + "[Organizer]\nDelay2=5\n");
+    for (const auto& [key, field] : switches)
+        EXPECT_TRUE(tts->Settings().*field) << key;
+    EXPECT_EQ(tts->Settings().Erab_NotSylab, "e");
+    EXPECT_EQ(tts->Settings().Delay1, 10);
+    EXPECT_EQ(tts->Settings().Delay2, 20);
+    EXPECT_EQ(tts->Settings().Delay3, 30);
+    tts->ReloadSettings("Organizer");
+    for (const auto& [key, field] : switches)
+        EXPECT_FALSE(tts->Settings().*field) << key;
+    EXPECT_EQ(tts->Settings().Erab_NotSylab, "");
+    EXPECT_EQ(tts->Settings().Delay2, 5);
 }
 
 TEST(TTSData, MissingFilesStopTheEngineFromStarting) {
