@@ -89,12 +89,13 @@ TSegmentations EnumerateSegmentations(const TLexicons& lexicons, const AnsiStrin
 TSegmentations EnumerateSegmentations(TPieceLookups& lookups, const AnsiString& word,
                                       TDecomposeMode mode);
 
+// The choices take the candidates over: a kept candidate becomes the word's segments.
 TWordInfo ChooseAffixAnalysis(const TLexicons& lexicons, const AnsiString& word,
-                              const TSegmentations& candidates);
+                              TSegmentations candidates);
 TWordInfo ChooseVerbAnalysis(const TLexicons& lexicons, const AnsiString& word,
-                             const TSegmentations& candidates);
+                             TSegmentations candidates);
 TWordInfo ChooseCompound(const TLexicons& lexicons, const AnsiString& word,
-                         const TSegmentations& candidates);
+                         TSegmentations candidates);
 
 // The vowel-contact test: two vowels may not meet where an affix joins.
 bool AffixJoins(std::string_view left, std::string_view right, TAffixSide side);

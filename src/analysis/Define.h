@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The 63 word tags. The ordinal of each is its bit in a stored tag set.
@@ -76,6 +77,15 @@ enum class TType : std::uint8_t {
     AB,
 };
 constexpr int TagCount = 63;
+// The tag names, by ordinal.
+inline constexpr std::array<std::string_view, TagCount> TagNames = {
+    "N1", "N2", "N3", "N4", "N5",  "N6", "N7",  "N8",  "S1", "S2", "S3", "S4", "S5",
+    "S6", "S7", "S8", "S9", "S10", "M1", "M2",  "M3",  "Z1", "Z2", "Z3", "Z4", "H1",
+    "H2", "H3", "H4", "H5", "H6",  "H7", "H8",  "D1",  "G1", "G2", "F",  "A1", "A2",
+    "A3", "A4", "A5", "AL", "S11", "SY", "Z5",  "TA",  "TV", "TF", "F1", "F2", "F3",
+    "F4", "F5", "F6", "F7", "F8",  "F9", "F10", "F11", "K1", "K2", "AB"};
+// The bits that stand for a tag; a stored set may carry others, which name nothing.
+constexpr std::uint64_t AllTagBits = (std::uint64_t{1} << TagCount) - 1;
 
 using ArrayTType = std::vector<TType>;
 
@@ -102,6 +112,8 @@ struct TTagSet {
 
 // Members in their fixed text order, each followed by ",".
 AnsiString TagsToText(TTagSet tags);
+// The name of the member that TagsToText lists last; empty for a set without tags.
+std::string_view LastTagName(TTagSet tags);
 ArrayTType TagsToList(TTagSet tags);
 // Upper-cases and trims, splits at ",", keeps the pieces that are exactly a tag name.
 TTagSet TextToTags(std::string_view text);
@@ -268,5 +280,5 @@ struct TWordInfo {
     std::uint8_t Token = 0;
     AnsiString StemWord;
     AnsiString StemInfinitive;
-    std::vector<TInfo> Segments{TInfo{}}; // at least one element
+    std::vector<TInfo> Segments = std::vector<TInfo>(1); // at least one element
 };

@@ -72,7 +72,7 @@ TWordInfo FromWord(const AnsiString& text, const TWordsREC& record) {
     info.Vocalized = record.Vocalized;
     info.Phonemes = record.Phonemes;
     info.Tags = record.Tags;
-    info.Segments = {WordSegment(text, record)};
+    info.Segments[0] = WordSegment(text, record);
     return info;
 }
 
@@ -82,7 +82,7 @@ TWordInfo FromVerb(const AnsiString& text, const TAfalREC& record) {
     info.Vocalized = record.Vocalized;
     info.Phonemes = record.Phonemes;
     info.Tags = record.Tags;
-    info.Segments = {VerbSegment(text, record)};
+    info.Segments[0] = VerbSegment(text, record);
     return info;
 }
 
@@ -154,9 +154,10 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
     AnsiString word = rawWord;
     TWordsREC record;
     TWordInfo info;
+    const AnsiString positionText = PositionText(position);
     const auto finish = [&](TWordInfo result) {
         for (TInfo& segment : result.Segments)
-            segment.Seg.Position = PositionText(position);
+            segment.Seg.Position = positionText;
         CutToFields(result);
         return result;
     };
@@ -176,7 +177,7 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
             info.Word = info.Vocalized = phrase.Text;
             info.Phonemes = phrase.Phonemes;
             info.Tags = phrase.Tags;
-            return finish(info);
+            return finish(std::move(info));
         }
     }
     if (const int k = FLexicons.UserDictionary().Find(NormaliseKey(word)); k > 0) {
@@ -185,7 +186,7 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
         info.Vocalized = user.Vocalized;
         info.Phonemes = user.Phonemes;
         info.Tags = user.Tags;
-        return finish(info);
+        return finish(std::move(info));
     }
     TAfalREC verb;
     if (!previousWord.empty() && FLexicons.FindVerbAfter(word, previousWord, verb))
@@ -195,23 +196,22 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
     if (FLexicons.FindVerb(word, verb))
         return finish(FromVerb(word, verb));
     if (ReadStandaloneAffix(FLexicons, word, info))
-        return finish(info);
+        return finish(std::move(info));
     TWordTwoREC pair;
     if (!previousWord.empty() && FLexicons.FindWordPair(previousWord, word, pair)) {
         info.Word = pair.Word1 + pair.Word2;
         info.Vocalized = info.Word;
         info.Phonemes = pair.Phonemes;
         info.Tags = pair.Tags;
-        TInfo segment;
+        TInfo& segment = info.Segments[0];
         segment.Text = word;
         segment.SegTags = pair.Tags;
         segment.Seg.Kind = TSegKind::Pair;
-        segment.Seg.PairRec = pair;
-        info.Segments = {segment};
-        return finish(info);
+        segment.Seg.PairRec = std::move(pair);
+        return finish(std::move(info));
     }
     if (ReadJoinedVav(FLexicons, word, info))
-        return finish(info);
+        return finish(std::move(info));
     return finish(AnalyseUnlistedWord(word));
 }
 
@@ -225,7 +225,7 @@ TWordInfo TWordAnalyser::AnalyseUnlistedWord(const AnsiString& word) {
         info.Tags = TTagSet{TType::SY};
         return info;
     }
-    using Choose = TWordInfo (*)(const TLexicons&, const AnsiString&, const TSegmentations&);
+    using Choose = TWordInfo (*)(const TLexicons&, const AnsiString&, TSegmentations);
     const std::pair<TDecomposeMode, Choose> analyses[] = {
         {TDecomposeMode::VerbAffixes, ChooseVerbAnalysis},
         {TDecomposeMode::Affixes, ChooseAffixAnalysis},
