@@ -541,13 +541,17 @@ AnsiString Pieces(const TCandidate& candidate, AnsiString TWordsREC::*field) {
 
 } // namespace
 
-TInfo AffixSegment(const AnsiString& text, const TAffixReadings& readings, std::uint8_t side) {
+TInfo AffixSegment(const AnsiString& text, TAffixReadings&& readings, std::uint8_t side) {
     TInfo segment;
     segment.Text = text;
     segment.Seg.Kind = TSegKind::Affix;
-    segment.Seg.AffixReadings = readings;
-    segment.Seg.AffixReadings[0].Side = side;
+    readings[0].Side = side;
+    segment.Seg.AffixReadings = std::move(readings);
     return segment;
+}
+
+TInfo AffixSegment(const AnsiString& text, const TAffixReadings& readings, std::uint8_t side) {
+    return AffixSegment(text, TAffixReadings(readings), side);
 }
 
 TInfo WordSegment(const AnsiString& text, const TWordsREC& record) {

@@ -115,6 +115,7 @@ std::vector<TArrArrPasPishREC> AffixChains(const TLexicons& lexicons, const Ansi
 
 // Segment builders shared with the word resolution.
 TInfo AffixSegment(const AnsiString& text, const TAffixReadings& readings, std::uint8_t side);
+TInfo AffixSegment(const AnsiString& text, TAffixReadings&& readings, std::uint8_t side);
 TInfo WordSegment(const AnsiString& text, const TWordsREC& record);
 TInfo VerbSegment(const AnsiString& text, const TAfalREC& record);
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -252,10 +253,45 @@ struct THejaREC {
 // Which record a segment of a word was built from.
 enum class TSegKind : std::uint8_t { Affix = 0, Word = 1, Verb = 2, Pair = 3 };
 
+// The readings of an affix segment, read as MaxAffixReadings records (unused
+// ones empty). Most segments are no affix and hold no storage, so that making
+// and copying a word's segments stays cheap.
+class TSegmentReadings {
+public:
+    TSegmentReadings() = default;
+    TSegmentReadings(const TSegmentReadings& other) : FReadings(CopyOf(other.FReadings)) {}
+    TSegmentReadings(TSegmentReadings&&) noexcept = default;
+    TSegmentReadings& operator=(const TSegmentReadings& other) {
+        if (this != &other)
+            FReadings = CopyOf(other.FReadings);
+        return *this;
+    }
+    TSegmentReadings& operator=(TSegmentReadings&&) noexcept = default;
+    TSegmentReadings& operator=(TAffixReadings readings) {
+        FReadings = std::make_unique<TAffixReadings>(std::move(readings));
+        return *this;
+    }
+
+    const TPasPishREC& operator[](std::size_t i) const { return All()[i]; }
+    TAffixReadings::const_iterator begin() const { return All().begin(); }
+    TAffixReadings::const_iterator end() const { return All().end(); }
+
+private:
+    static std::unique_ptr<TAffixReadings> CopyOf(const std::unique_ptr<TAffixReadings>& from) {
+        return from ? std::make_unique<TAffixReadings>(*from) : nullptr;
+    }
+    const TAffixReadings& All() const {
+        static const TAffixReadings none{};
+        return FReadings ? *FReadings : none;
+    }
+
+    std::unique_ptr<TAffixReadings> FReadings;
+};
+
 struct TSegment {
     AnsiString Position; // the word's place in the sentence, 7 digits
     TSegKind Kind = TSegKind::Affix;
-    TAffixReadings AffixReadings{};
+    TSegmentReadings AffixReadings;
     TWordsREC WordRec;
     TAfalREC VerbRec;
     TWordTwoREC PairRec;

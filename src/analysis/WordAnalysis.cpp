@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr std::string_view Vav = "\xE6";        // و
 constexpr std::string_view VavWithFatha = "\xE6\xF3";
 constexpr std::string_view VavWithDamma = "\xE6\xF5";
 constexpr std::string_view NumberJoiner = " \xE6 "; // " و "
-constexpr int PositionDigits = 7;
+constexpr std::size_t PositionDigits = 7;
 // Short-vowel and tanwin marks a user may type on a word.
 constexpr std::string_view VowelMarks = "\xF0\xF1\xF2\xF3\xF5\xF6\xF8\xFA";
 // The marks that count as "carrying vowel marks" for the sentence loop.
@@ -49,10 +49,12 @@ bool IsPunctuation(char c) {
     return Punctuation.find(c) != std::string_view::npos;
 }
 
+// The position as PositionDigits digits with leading zeros; a larger number keeps all its digits.
 AnsiString PositionText(int position) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*d", PositionDigits, std::max(position, 0));
-    return text;
+    AnsiString digits = std::to_string(std::max(position, 0));
+    if (digits.size() < PositionDigits)
+        digits.insert(0, PositionDigits - digits.size(), '0');
+    return digits;
 }
 
 void Cut(AnsiString& text, std::size_t capacity) {
@@ -99,16 +101,16 @@ bool ReadStandaloneAffix(const TLexicons& lexicons, const AnsiString& word, TWor
     const bool isPrefix = lexicons.FindPrefixReadings(word, prefix);
     if (!isSuffix && !isPrefix)
         return false;
-    info.Segments.clear();
-    if (isSuffix)
-        info.Segments.push_back(AffixSegment(word, suffix, 1));
-    if (isPrefix)
-        info.Segments.push_back(AffixSegment(word, prefix, 2));
     const TAffixReadings& readings = isPrefix ? prefix : suffix;
     const bool single = readings[1].Affix.empty();
     info.Word = readings[0].Affix;
     info.Vocalized = readings[0].Vocalized;
     info.Phonemes = single && !(isPrefix && isSuffix) ? readings[0].Phonemes : AnsiString();
+    info.Segments.clear();
+    if (isSuffix)
+        info.Segments.push_back(AffixSegment(word, std::move(suffix), 1));
+    if (isPrefix)
+        info.Segments.push_back(AffixSegment(word, std::move(prefix), 2));
     return true;
 }
 
@@ -153,7 +155,6 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
                                      const AnsiString& previousWord) {
     AnsiString word = rawWord;
     TWordsREC record;
-    TWordInfo info;
     const AnsiString positionText = PositionText(position);
     const auto finish = [&](TWordInfo result) {
         for (TInfo& segment : result.Segments)
@@ -174,6 +175,7 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
         FLexicons.Settings.Tabdil_Ebarat) {
         TEbaratREC phrase;
         if (FLexicons.FindPhraseReading(word.substr(1, word.size() - 2), phrase)) {
+            TWordInfo info;
             info.Word = info.Vocalized = phrase.Text;
             info.Phonemes = phrase.Phonemes;
             info.Tags = phrase.Tags;
@@ -182,6 +184,7 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
     }
     if (const int k = FLexicons.UserDictionary().Find(NormaliseKey(word)); k > 0) {
         const TWordsREC user = FLexicons.UserDictionary().WordRecord(k);
+        TWordInfo info;
         info.Word = user.Word;
         info.Vocalized = user.Vocalized;
         info.Phonemes = user.Phonemes;
@@ -195,6 +198,7 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
         return finish(FromWord(word, record));
     if (FLexicons.FindVerb(word, verb))
         return finish(FromVerb(word, verb));
+    TWordInfo info;
     if (ReadStandaloneAffix(FLexicons, word, info))
         return finish(std::move(info));
     TWordTwoREC pair;
@@ -285,8 +289,8 @@ TWordInfo TWordAnalyser::AnalyseOne(int position, AnsiString word, const AnsiStr
         word.pop_back();
         ezafe = 0;
     }
-    TWordInfo info;
     const auto token = [&] {
+        TWordInfo info;
         info.Word = word;
         info.Token = 1;
         CutToFields(info);
@@ -297,24 +301,25 @@ TWordInfo TWordAnalyser::AnalyseOne(int position, AnsiString word, const AnsiStr
         static_cast<unsigned char>(word[1]) <= LastControlToken)
         return token();
     if (word.empty())
-        return info;
+        return {};
     TWordsREC record;
     const auto first = static_cast<unsigned char>(word[0]);
-    if ((word.find(' ') != AnsiString::npos || !FLexicons.FindWord(word, record)) &&
-        (first < ' ' || !IsWordStart(first)))
+    if ((first < ' ' || !IsWordStart(first)) &&
+        (word.find(' ') != AnsiString::npos || !FLexicons.FindWord(word, record)))
         return token();
     if (first >= '0' && first <= '9')
         return ReadNumber(position, word);
     const std::size_t marks = CountOf(word, ShortVowelMarks);
-    if (word.size() >= 2 && word.back() == Kasra && marks == 1) {
-        info = ResolveWord(position, word.substr(0, word.size() - 1), previous);
+    // A single kasra typed at the end is the ezafe, said on the word without it.
+    const bool typedKasra = word.size() >= 2 && word.back() == Kasra && marks == 1;
+    TWordInfo info = typedKasra ? ResolveWord(position, word.substr(0, word.size() - 1), previous)
+                     : WithoutMarks(word).size() >= 2 && marks > 0
+                         ? ResolveVocalizedWord(word, position)
+                         : ResolveWord(position, word, previous);
+    if (typedKasra) {
         if (!info.Phonemes.ends_with("e"))
             info.Phonemes += "e";
         ezafe = 0;
-    } else if (WithoutMarks(word).size() >= 2 && marks > 0) {
-        info = ResolveVocalizedWord(word, position);
-    } else {
-        info = ResolveWord(position, word, previous);
     }
     info.Ezafe = ezafe;
     if (FHamzaDropped)
@@ -335,8 +340,9 @@ std::vector<TWordInfo> TWordAnalyser::AnalyseWords(const std::vector<AnsiString>
     bool afterNonJoiner = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const AnsiString word = NormaliseKey(words[i]);
-        TWordInfo info = afterNonJoiner ? ReadSuffixAfterNonJoiner(word) : TWordInfo{};
-        if (info.Word.empty())
+        TWordInfo info = afterNonJoiner ? ReadSuffixAfterNonJoiner(word)
+                                        : AnalyseOne(static_cast<int>(i), word, previous);
+        if (afterNonJoiner && info.Word.empty())
             info = AnalyseOne(static_cast<int>(i), word, previous);
         afterNonJoiner = word.ends_with(ZeroWidthNonJoiner);
         previous = afterNonJoiner ? word.substr(0, word.size() - 1) : word;
