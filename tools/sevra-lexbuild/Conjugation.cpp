@@ -1,5 +1,8 @@
 #include "Conjugation.h"
 
+#include "Lexicon.h"
+#include "LexiconFormat.h"
+
 #include <algorithm>
 #include <array>
 
@@ -115,4 +118,74 @@ std::vector<TVerbForm> Conjugate(const TVerbRow& verb) {
         addPrefixed("ب", "be", verb.PresentStem, verb.PresentPhonemes, {TType::F7});
     addPrefixed("ن", "na", verb.PresentStem, verb.PresentPhonemes, {TType::F7});
     return forms;
+}
+
+AnsiString FoldedAnsi(const std::string& utf8) {
+    return NormaliseKey(Utf8ToAnsi(utf8));
+}
+
+namespace {
+
+// True when `written` is a checked word with one prefix or suffix, and no
+// reading of those pieces together sounds like `phonemes`.
+bool AffixedWordSaidOtherwise(const TVerbRivals& rivals, const AnsiString& written,
+                              const AnsiString& phonemes) {
+    bool spelled = false, sameSound = false;
+    const auto join = [&](const TSpellings& first, const TSpellings& second, std::size_t cut) {
+        const auto head = first.find(written.substr(0, cut));
+        const auto tail = second.find(written.substr(cut));
+        if (head == first.end() || tail == second.end())
+            return;
+        spelled = true;
+        for (const AnsiString& a : head->second)
+            for (const AnsiString& b : tail->second)
+                sameSound = sameSound || a + b == phonemes;
+    };
+    for (std::size_t cut = 1; cut < written.size(); ++cut) {
+        join(rivals.Words, rivals.Suffixes, cut);
+        join(rivals.Prefixes, rivals.Words, cut);
+    }
+    return spelled && !sameSound;
+}
+
+} // namespace
+
+std::vector<TAfalREC> VerbRecords(const std::vector<TVerbRow>& verbs, const TVerbRivals& rivals) {
+    std::set<AnsiString> commonForms; // written forms of the verbs that are not rare
+    for (const TVerbRow& verb : verbs)
+        if (!verb.Rare)
+            for (const TVerbForm& form : Conjugate(verb))
+                commonForms.insert(FoldedAnsi(form.Written));
+    std::vector<TAfalREC> records;
+    std::set<std::pair<AnsiString, AnsiString>> seen; // written form, phonemes
+    std::set<AnsiString> returned;                    // written form and infinitive returned
+    for (const TVerbRow& verb : verbs) {
+        for (const TVerbForm& form : Conjugate(verb)) {
+            TAfalREC v;
+            v.Verb = FoldedAnsi(form.Written);
+            v.Vocalized = v.Verb;
+            v.Phonemes = form.Phonemes;
+            v.Tags = form.Tags;
+            v.Infinitive = FoldedAnsi(verb.Preverb + verb.Infinitive);
+            v.InfinitiveReading = FoldedAnsi(verb.Reading);
+            if (v.Verb.size() > FieldCapacity::Short || !seen.insert({v.Verb, v.Phonemes}).second)
+                continue;
+            // A second form of the same verb and written form (another reading) is a variant.
+            const bool first = returned.insert(v.Verb + "\t" + v.Infinitive).second;
+            const bool bareStem = v.Tags == TTagSet{TType::F10};
+            // A form read only after می and a bare stem never stand for a word
+            // of their own, so they never compete with the usual word.
+            const bool standsAlone = !ReadOnlyAfterMi(v) && !bareStem;
+            const auto usual = rivals.UsualNonVerbs.find(v.Verb);
+            const bool saidOtherwise =
+                standsAlone && usual != rivals.UsualNonVerbs.end() && usual->second != v.Phonemes;
+            const bool givesWay =
+                verb.Rare &&
+                (bareStem || commonForms.contains(v.Verb) || rivals.Words.contains(v.Verb) ||
+                 AffixedWordSaidOtherwise(rivals, v.Verb, v.Phonemes));
+            v.Variant = first && !saidOtherwise && !givesWay ? 0 : 1;
+            records.push_back(std::move(v));
+        }
+    }
+    return records;
 }
