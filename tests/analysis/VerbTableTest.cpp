@@ -20,13 +20,23 @@ class RareVerbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TVerbRivals rivals;
-        for (const auto& [word, phonemes] :
-             {std::pair{"رنج", "ranj"}, {"برنج", "berenj"}, {"نیاز", "niyAz"}, {"این", "win"}}) {
-            AddWord(f, word, phonemes);
-            rivals.Words[FoldedAnsi(word)].insert(phonemes);
+        struct Word {
+            const char* Written;
+            const char* Phonemes;
+            bool Checked; // else a drafted word, whose reading is a guess
+        };
+        const Word words[] = {
+            {"رنج", "ranj", true},         {"برنج", "berenj", true}, {"نیاز", "niyAz", true},
+            {"رنجی", "ranji", true},       {"این", "win", true},     {"رنجید", "ranjid", false},
+            {"برنجید", "berenjid", false},
+        };
+        for (const Word& word : words) {
+            AddWord(f, word.Written, word.Phonemes);
+            (word.Checked ? rivals.Words : rivals.Drafts)[FoldedAnsi(word.Written)].push_back(
+                {word.Phonemes, {TType::N1}});
         }
-        rivals.Prefixes[FoldedAnsi("ب")].insert("be");
-        rivals.Suffixes[FoldedAnsi("ی")].insert("i");
+        rivals.Prefixes[FoldedAnsi("ب")].push_back({"be", {TType::F}});
+        rivals.Suffixes[FoldedAnsi("ی")].push_back({"i", {TType::N1}});
         f.Add(TLexiconKind::Pas1, A("ی"), AffixRec(A("ی"), "i", {TType::N1}, {TType::N1}));
         // The rare مانستن comes first, so the table's order alone would let
         // its "ماند" (mAnad) win over the past of ماندن.
@@ -54,8 +64,10 @@ TEST_F(RareVerbTest, CommonSpellingsWinAndTheOtherFormsReadAsTheVerb) {
     const Case cases[] = {
         {{"این", "برنج"}, "berenj", false, "a checked word, not the imperative beranj"},
         {{"این", "نیازی"}, "niyAzi", false, "a checked word with an ending, not nayAzi"},
-        {{"این", "رنجید"}, "ranjid", true, "a past no common word spells"},
+        {{"این", "رنجید"}, "ranjid", true, "a past no common word says otherwise"},
+        {{"این", "برنجید"}, "berenjid", false, "a drafted word said otherwise"},
         {{"این", "نرنجید"}, "naranjid", true, "its negative"},
+        {{"می", "رنجی"}, "ranji", true, "after mi the verb, though a word is spelled the same"},
         {{"ماند"}, "mAnd", true, "the common verb's form, not the rare mAnad"},
         {{"این", "مانست"}, "mAnest", true, "the rare verb's own past"},
         {{"این", "یاز"}, "yAz", false, "a bare stem, read as a verb only inside verb forms"},

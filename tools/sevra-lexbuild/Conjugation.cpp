@@ -126,26 +126,47 @@ AnsiString FoldedAnsi(const std::string& utf8) {
 
 namespace {
 
-// True when `written` is a checked word with one prefix or suffix, and no
-// reading of those pieces together sounds like `phonemes`.
+bool Sounds(const std::vector<TReading>& readings, const AnsiString& phonemes) {
+    return std::any_of(readings.begin(), readings.end(),
+                       [&](const TReading& r) { return r.Phonemes == phonemes; });
+}
+
+// True when `written` is a word with one prefix or suffix that the affix
+// attaches to, and no such reading of the two pieces sounds like `phonemes`.
 bool AffixedWordSaidOtherwise(const TVerbRivals& rivals, const AnsiString& written,
                               const AnsiString& phonemes) {
-    bool spelled = false, sameSound = false;
-    const auto join = [&](const TSpellings& first, const TSpellings& second, std::size_t cut) {
-        const auto head = first.find(written.substr(0, cut));
-        const auto tail = second.find(written.substr(cut));
-        if (head == first.end() || tail == second.end())
-            return;
-        spelled = true;
-        for (const AnsiString& a : head->second)
-            for (const AnsiString& b : tail->second)
-                sameSound = sameSound || a + b == phonemes;
+    const auto saidOtherwise = [&](const TSpellings& words, const AnsiString& wordText,
+                                   const TSpellings& affixes, const AnsiString& affixText,
+                                   bool suffix) {
+        const auto word = words.find(wordText);
+        const auto affix = affixes.find(affixText);
+        if (word == words.end() || affix == affixes.end())
+            return false;
+        bool attaches = false;
+        for (const TReading& w : word->second)
+            for (const TReading& a : affix->second) {
+                if (!ListMeetsTags(TagsToList(w.Tags), a.Tags))
+                    continue;
+                if ((suffix ? w.Phonemes + a.Phonemes : a.Phonemes + w.Phonemes) == phonemes)
+                    return false;
+                attaches = true;
+            }
+        return attaches;
     };
     for (std::size_t cut = 1; cut < written.size(); ++cut) {
-        join(rivals.Words, rivals.Suffixes, cut);
-        join(rivals.Prefixes, rivals.Words, cut);
+        const AnsiString head = written.substr(0, cut), tail = written.substr(cut);
+        for (const TSpellings* words : {&rivals.Words, &rivals.Drafts})
+            if (saidOtherwise(*words, head, rivals.Suffixes, tail, true) ||
+                saidOtherwise(*words, tail, rivals.Prefixes, head, false))
+                return true;
     }
-    return spelled && !sameSound;
+    return false;
+}
+
+bool DraftSaidOtherwise(const TVerbRivals& rivals, const AnsiString& written,
+                        const AnsiString& phonemes) {
+    const auto draft = rivals.Drafts.find(written);
+    return draft != rivals.Drafts.end() && !Sounds(draft->second, phonemes);
 }
 
 } // namespace
@@ -179,9 +200,11 @@ std::vector<TAfalREC> VerbRecords(const std::vector<TVerbRow>& verbs, const TVer
             const auto usual = rivals.UsualNonVerbs.find(v.Verb);
             const bool saidOtherwise =
                 standsAlone && usual != rivals.UsualNonVerbs.end() && usual->second != v.Phonemes;
+            const bool spelledAsWord =
+                rivals.Words.contains(v.Verb) || DraftSaidOtherwise(rivals, v.Verb, v.Phonemes);
             const bool givesWay =
                 verb.Rare &&
-                (bareStem || commonForms.contains(v.Verb) || rivals.Words.contains(v.Verb) ||
+                (bareStem || commonForms.contains(v.Verb) || (standsAlone && spelledAsWord) ||
                  AffixedWordSaidOtherwise(rivals, v.Verb, v.Phonemes));
             v.Variant = first && !saidOtherwise && !givesWay ? 0 : 1;
             records.push_back(std::move(v));

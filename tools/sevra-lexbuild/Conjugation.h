@@ -49,15 +49,24 @@ std::vector<TVerbForm> Conjugate(const TVerbRow& verb);
 // The cp1256 form of a UTF-8 source text, folded as the lookups fold their keys.
 AnsiString FoldedAnsi(const std::string& utf8);
 
+// One reading of a word (its phonemes and tags) or of an affix (its phonemes
+// and the tags of the words it attaches to).
+struct TReading {
+    AnsiString Phonemes;
+    TTagSet Tags;
+};
+
 // Written forms (cp1256, folded as the lookups fold them) with every reading.
-using TSpellings = std::map<AnsiString, std::set<AnsiString>>;
+using TSpellings = std::map<AnsiString, std::vector<TReading>>;
 
 // What the verb forms compete with in the analysis.
 struct TVerbRivals {
     // The usual reading of a checked word that is not a verb ("مردم" mardom).
     std::map<AnsiString, AnsiString> UsualNonVerbs;
-    // The checked words that are not verbs, and the affixes a word may take.
-    TSpellings Words, Prefixes, Suffixes;
+    // The checked words that are not verbs; the drafted words not checked yet
+    // (their readings are guesses, so a draft beats a rare verb's form only
+    // when said otherwise); the affixes a word may take.
+    TSpellings Words, Drafts, Prefixes, Suffixes;
 };
 
 // The verb lexicon's records of the table's rows, in table order. Variant 0
@@ -66,7 +75,7 @@ struct TVerbRivals {
 // unless it may stand alone and a checked word spelled the same is usually
 // said otherwise. A rare verb's form is returned only where nothing common
 // has its spelling: not its bare present stem (a stem inside other words),
-// nor a form of a verb that is not rare, a checked word, or a checked word
-// with one affix that is said otherwise ("نیازی" niyAzi, not nayAzi of
-// یازیدن).
+// nor a form of a verb that is not rare, a checked word, a drafted word said
+// otherwise, or a word with one affix said otherwise ("نیازی" niyAzi, not
+// nayAzi of یازیدن).
 std::vector<TAfalREC> VerbRecords(const std::vector<TVerbRow>& verbs, const TVerbRivals& rivals);

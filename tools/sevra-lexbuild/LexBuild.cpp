@@ -160,10 +160,9 @@ bool HasVerbTag(const TTagSet& tags) {
     return TagsToText(tags).find('F') != AnsiString::npos;
 }
 
-// What the verb forms compete with, from words-checked.tsv and the affix
-// tables. The usual readings (Preferred 1, or a written form's only row) that
-// are something other than a verb ("مردم" mardom, "شدید" Sadid) keep a form
-// that may stand alone, spelled the same but said otherwise, to a variant, so
+// What the verb forms compete with, from the word and affix tables. The usual readings (Preferred
+// 1, or a written form's only row) that are something other than a verb ("مردم" mardom, "شدید"
+// Sadid) keep a form that may stand alone, spelled the same but said otherwise, to a variant, so
 // that the lookups which try verbs before words read the usual word; the verb
 // reading is still chosen from context. "مرد", "شست" and "کرد" stay verbs
 // first: the sentence passes turn them into the noun where the words around
@@ -180,18 +179,26 @@ TVerbRivals VerbRivals(const std::string& sources) {
         const AnsiString phonemes = c.Text(r, 3, Cap::WordPhonemes);
         if (HasVerbTag(c.Tags(r, 2)))
             continue;
-        rivals.Words[word].insert(phonemes);
+        rivals.Words[word].push_back({phonemes, c.Tags(r, 2)});
         if (c.Number(r, 4) == 1 || rows[word] == 1)
             rivals.UsualNonVerbs[word] = phonemes;
     }
     for (const char* turnedByPasses : {"مرد", "شست", "کرد"})
         rivals.UsualNonVerbs.erase(FoldedAnsi(turnedByPasses));
+    const TTable drafts = ReadTable(sources, "words.tsv", 6);
+    const TConverter d(drafts);
+    for (std::size_t r = 0; r < drafts.Rows.size(); ++r) {
+        const AnsiString word = d.Text(r, 0, Cap::Word);
+        if (!rows.contains(word) && !HasVerbTag(d.Tags(r, 2)))
+            rivals.Drafts[word].push_back({d.Text(r, 3, Cap::WordPhonemes), d.Tags(r, 2)});
+    }
     for (const auto& [name, affixes] :
          {std::pair{"prefixes.tsv", &rivals.Prefixes}, {"suffixes.tsv", &rivals.Suffixes}}) {
         const TTable affixTable = ReadTable(sources, name, 6);
         const TConverter a(affixTable);
         for (std::size_t r = 0; r < affixTable.Rows.size(); ++r)
-            (*affixes)[a.Text(r, 0, Cap::Short)].insert(a.Text(r, 1, Cap::Short));
+            (*affixes)[a.Text(r, 0, Cap::Short)].push_back(
+                {a.Text(r, 1, Cap::Short), a.Tags(r, 4)});
     }
     return rivals;
 }
