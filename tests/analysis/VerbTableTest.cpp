@@ -27,8 +27,8 @@ protected:
         };
         const Word words[] = {
             {"رنج", "ranj", true},         {"برنج", "berenj", true}, {"نیاز", "niyAz", true},
-            {"رنجی", "ranji", true},       {"این", "win", true},     {"رنجید", "ranjid", false},
-            {"برنجید", "berenjid", false},
+            {"تند", "tond", true},         {"این", "win", true},     {"رنجید", "ranjid", false},
+            {"برنجید", "berenjid", false}, {"درد", "dard", true},
         };
         for (const Word& word : words) {
             AddWord(f, word.Written, word.Phonemes);
@@ -36,8 +36,11 @@ protected:
                 {word.Phonemes, {TType::N1}});
         }
         rivals.Prefixes[FoldedAnsi("ب")].push_back({"be", {TType::F}});
-        rivals.Suffixes[FoldedAnsi("ی")].push_back({"i", {TType::N1}});
-        f.Add(TLexiconKind::Pas1, A("ی"), AffixRec(A("ی"), "i", {TType::N1}, {TType::N1}));
+        for (const auto& [suffix, phonemes] : {std::pair{"ی", "i"}, {"م", "am"}}) {
+            rivals.Suffixes[FoldedAnsi(suffix)].push_back({phonemes, {TType::N1}});
+            f.Add(TLexiconKind::Pas1, A(suffix),
+                  AffixRec(A(suffix), phonemes, {TType::N1}, {TType::N1}));
+        }
         // The rare مانستن comes first, so the table's order alone would let
         // its "ماند" (mAnad) win over the past of ماندن.
         const std::vector<TVerbRow> verbs = {
@@ -45,6 +48,8 @@ protected:
             Verb("ماندن", "mAndan", "ماند", "mAnd", "مان", "mAn", false),
             Verb("رنجیدن", "ranjidan", "رنجید", "ranjid", "رنج", "ranj", true),
             Verb("یازیدن", "yAzidan", "یازید", "yAzid", "یاز", "yAz", true),
+            Verb("تنیدن", "tanidan", "تنید", "tanid", "تن", "tan", true),
+            {"دمیدن", "damidan", "دمید", "damid", "دم", "dam", "dardamidan", "در", "dar", true},
         };
         for (const TAfalREC& record : VerbRecords(verbs, rivals))
             f.Add(TLexiconKind::Afal, record.Verb, record);
@@ -64,10 +69,11 @@ TEST_F(RareVerbTest, CommonSpellingsWinAndTheOtherFormsReadAsTheVerb) {
     const Case cases[] = {
         {{"این", "برنج"}, "berenj", false, "a checked word, not the imperative beranj"},
         {{"این", "نیازی"}, "niyAzi", false, "a checked word with an ending, not nayAzi"},
+        {{"این", "دردم"}, "dardam", false, "a checked word with an ending, said as the verb"},
         {{"این", "رنجید"}, "ranjid", true, "a past no common word says otherwise"},
         {{"این", "برنجید"}, "berenjid", false, "a drafted word said otherwise"},
         {{"این", "نرنجید"}, "naranjid", true, "its negative"},
-        {{"می", "رنجی"}, "ranji", true, "after mi the verb, though a word is spelled the same"},
+        {{"می", "تند"}, "tanad", true, "after mi the verb, though a word is spelled the same"},
         {{"ماند"}, "mAnd", true, "the common verb's form, not the rare mAnad"},
         {{"این", "مانست"}, "mAnest", true, "the rare verb's own past"},
         {{"این", "یاز"}, "yAz", false, "a bare stem, read as a verb only inside verb forms"},

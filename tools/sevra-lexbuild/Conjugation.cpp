@@ -131,42 +131,48 @@ bool Sounds(const std::vector<TReading>& readings, const AnsiString& phonemes) {
                        [&](const TReading& r) { return r.Phonemes == phonemes; });
 }
 
-// True when `written` is a word with one prefix or suffix that the affix
-// attaches to, and no such reading of the two pieces sounds like `phonemes`.
-bool AffixedWordSaidOtherwise(const TVerbRivals& rivals, const AnsiString& written,
-                              const AnsiString& phonemes) {
-    const auto saidOtherwise = [&](const TSpellings& words, const AnsiString& wordText,
-                                   const TSpellings& affixes, const AnsiString& affixText,
-                                   bool suffix) {
+// The readings `written` has as a word of `words` with one prefix or suffix
+// that attaches to it.
+std::vector<TReading> AffixedReadings(const TSpellings& words, const TVerbRivals& rivals,
+                                      const AnsiString& written) {
+    std::vector<TReading> readings;
+    const auto join = [&](const AnsiString& wordText, const TSpellings& affixes,
+                          const AnsiString& affixText, bool suffix) {
         const auto word = words.find(wordText);
         const auto affix = affixes.find(affixText);
         if (word == words.end() || affix == affixes.end())
-            return false;
-        bool attaches = false;
+            return;
         for (const TReading& w : word->second)
-            for (const TReading& a : affix->second) {
-                if (!ListMeetsTags(TagsToList(w.Tags), a.Tags))
-                    continue;
-                if ((suffix ? w.Phonemes + a.Phonemes : a.Phonemes + w.Phonemes) == phonemes)
-                    return false;
-                attaches = true;
-            }
-        return attaches;
+            for (const TReading& a : affix->second)
+                if (ListMeetsTags(TagsToList(w.Tags), a.Tags))
+                    readings.push_back(
+                        {suffix ? w.Phonemes + a.Phonemes : a.Phonemes + w.Phonemes, w.Tags});
     };
     for (std::size_t cut = 1; cut < written.size(); ++cut) {
         const AnsiString head = written.substr(0, cut), tail = written.substr(cut);
-        for (const TSpellings* words : {&rivals.Words, &rivals.Drafts})
-            if (saidOtherwise(*words, head, rivals.Suffixes, tail, true) ||
-                saidOtherwise(*words, tail, rivals.Prefixes, head, false))
-                return true;
+        join(head, rivals.Suffixes, tail, true);
+        join(tail, rivals.Prefixes, head, false);
     }
-    return false;
+    return readings;
 }
 
-bool DraftSaidOtherwise(const TVerbRivals& rivals, const AnsiString& written,
-                        const AnsiString& phonemes) {
-    const auto draft = rivals.Drafts.find(written);
-    return draft != rivals.Drafts.end() && !Sounds(draft->second, phonemes);
+// True when a common word spelled like a rare verb's form wins over it: a
+// checked word whatever its reading, or a drafted one said otherwise (a
+// draft's reading is a guess, and often the verb form itself). With `affixed`
+// the word carries a prefix or suffix, else it is the spelling itself.
+bool CommonWordWins(const TVerbRivals& rivals, const AnsiString& written,
+                    const AnsiString& phonemes, bool affixed) {
+    for (const auto& [words, checked] :
+         {std::pair{&rivals.Words, true}, std::pair{&rivals.Drafts, false}}) {
+        std::vector<TReading> readings;
+        if (affixed)
+            readings = AffixedReadings(*words, rivals, written);
+        else if (const auto word = words->find(written); word != words->end())
+            readings = word->second;
+        if (!readings.empty() && (checked || !Sounds(readings, phonemes)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -200,12 +206,13 @@ std::vector<TAfalREC> VerbRecords(const std::vector<TVerbRow>& verbs, const TVer
             const auto usual = rivals.UsualNonVerbs.find(v.Verb);
             const bool saidOtherwise =
                 standsAlone && usual != rivals.UsualNonVerbs.end() && usual->second != v.Phonemes;
-            const bool spelledAsWord =
-                rivals.Words.contains(v.Verb) || DraftSaidOtherwise(rivals, v.Verb, v.Phonemes);
+            // A form read only after می meets a word of its own spelling only
+            // where that word is looked up first anyway; a word with an affix
+            // is not, so it wins over every form.
             const bool givesWay =
-                verb.Rare &&
-                (bareStem || commonForms.contains(v.Verb) || (standsAlone && spelledAsWord) ||
-                 AffixedWordSaidOtherwise(rivals, v.Verb, v.Phonemes));
+                verb.Rare && (bareStem || commonForms.contains(v.Verb) ||
+                              (standsAlone && CommonWordWins(rivals, v.Verb, v.Phonemes, false)) ||
+                              CommonWordWins(rivals, v.Verb, v.Phonemes, true));
             v.Variant = first && !saidOtherwise && !givesWay ? 0 : 1;
             records.push_back(std::move(v));
         }

@@ -75,7 +75,8 @@ struct TVerbRivals {
 // unless it may stand alone and a checked word spelled the same is usually
 // said otherwise. A rare verb's form is returned only where nothing common
 // has its spelling: not its bare present stem (a stem inside other words),
-// nor a form of a verb that is not rare, a checked word, a drafted word said
-// otherwise, or a word with one affix said otherwise ("نیازی" niyAzi, not
-// nayAzi of یازیدن).
+// nor a form of a verb that is not rare, a checked word with an affix that
+// attaches to it ("نیازی" niyAzi, not nayAzi of یازیدن), or, unless the form
+// is read only after می, a checked word ("برنج"); nor such a drafted word
+// said otherwise.
 std::vector<TAfalREC> VerbRecords(const std::vector<TVerbRow>& verbs, const TVerbRivals& rivals);
