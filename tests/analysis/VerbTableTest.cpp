@@ -28,7 +28,7 @@ protected:
         const Word words[] = {
             {"رنج", "ranj", true},         {"برنج", "berenj", true}, {"نیاز", "niyAz", true},
             {"تند", "tond", true},         {"این", "win", true},     {"رنجید", "ranjid", false},
-            {"برنجید", "berenjid", false}, {"درد", "dard", true},
+            {"برنجید", "berenjid", false}, {"درد", "dard", true},    {"دمی", "dami", true},
         };
         for (const Word& word : words) {
             AddWord(f, word.Written, word.Phonemes);
@@ -36,6 +36,8 @@ protected:
                 {word.Phonemes, {TType::N1}});
         }
         rivals.Prefixes[FoldedAnsi("ب")].push_back({"be", {TType::F}});
+        rivals.Prefixes[FoldedAnsi("در")].push_back({"dar", {TType::N1}});
+        f.Add(TLexiconKind::Pish1, A("در"), AffixRec(A("در"), "dar", {TType::N1}, {TType::N1}));
         for (const auto& [suffix, phonemes] : {std::pair{"ی", "i"}, {"م", "am"}}) {
             rivals.Suffixes[FoldedAnsi(suffix)].push_back({phonemes, {TType::N1}});
             f.Add(TLexiconKind::Pas1, A(suffix),
@@ -70,6 +72,7 @@ TEST_F(RareVerbTest, CommonSpellingsWinAndTheOtherFormsReadAsTheVerb) {
         {{"این", "برنج"}, "berenj", false, "a checked word, not the imperative beranj"},
         {{"این", "نیازی"}, "niyAzi", false, "a checked word with an ending, not nayAzi"},
         {{"این", "دردم"}, "dardam", false, "a checked word with an ending, said as the verb"},
+        {{"این", "دردمی"}, "dardami", false, "a checked word after a prefix (در دمی)"},
         {{"این", "رنجید"}, "ranjid", true, "a past no common word says otherwise"},
         {{"این", "برنجید"}, "berenjid", false, "a drafted word said otherwise"},
         {{"این", "نرنجید"}, "naranjid", true, "its negative"},

@@ -184,8 +184,8 @@ std::vector<TAfalREC> VerbRecords(const std::vector<TVerbRow>& verbs, const TVer
             for (const TVerbForm& form : Conjugate(verb))
                 commonForms.insert(FoldedAnsi(form.Written));
     std::vector<TAfalREC> records;
-    std::set<std::pair<AnsiString, AnsiString>> seen; // written form, phonemes
-    std::set<AnsiString> returned;                    // written form and infinitive returned
+    std::set<std::pair<AnsiString, AnsiString>> seen;     // written form, phonemes
+    std::set<std::pair<AnsiString, AnsiString>> returned; // written form, infinitive
     for (const TVerbRow& verb : verbs) {
         for (const TVerbForm& form : Conjugate(verb)) {
             TAfalREC v;
@@ -198,7 +198,7 @@ std::vector<TAfalREC> VerbRecords(const std::vector<TVerbRow>& verbs, const TVer
             if (v.Verb.size() > FieldCapacity::Short || !seen.insert({v.Verb, v.Phonemes}).second)
                 continue;
             // A second form of the same verb and written form (another reading) is a variant.
-            const bool first = returned.insert(v.Verb + "\t" + v.Infinitive).second;
+            const bool first = returned.insert({v.Verb, v.Infinitive}).second;
             const bool bareStem = v.Tags == TTagSet{TType::F10};
             // A form read only after می and a bare stem never stand for a word
             // of their own, so they never compete with the usual word.
