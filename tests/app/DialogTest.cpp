@@ -58,26 +58,10 @@ TEST_F(TalkingDialogForm, SaysCaptionAndMessageAndRepeatsThemOnCtrlR) {
     EXPECT_EQ(strMan_.SpokenText, ""); // closing stops the speech
 }
 
-// Moving between the buttons cuts the button said before.
-TEST_F(TalkingDialogForm, EachButtonCutsTheLast) {
-    QString first, second;
-    AnswerNextDialog([&](TfrmDialog& dialog) {
-        QApplication::setActiveWindow(&dialog);
-        dialog.Buttons[1]->setFocus();
-        first = FromAnsi(strMan_.SpokenText);
-        dialog.Buttons[0]->setFocus();
-        second = FromAnsi(strMan_.SpokenText);
-        dialog.Buttons[0]->click();
-    });
-    ShowTalkingDialog(QStringLiteral(u"پيام"), QStringLiteral(u"هشدار"), &strMan_,
-                      kDialogRightToLeft, TDialogIcon::Question, kButtonsYesNo);
-    EXPECT_EQ(first, QStringLiteral(u"\tخير"));
-    EXPECT_EQ(second, QStringLiteral(u"\tبله"));
-}
-
 // The screen shows the Persian forms of yeh and kaf; speech keeps its own.
+// Moving between the buttons cuts the button said before.
 TEST_F(TalkingDialogForm, ShowsPersianLettersAndSpeaksItsOwn) {
-    QString shown, title, button, heard;
+    QString shown, title, button, heard, next;
     AnswerNextDialog([&](TfrmDialog& dialog) {
         shown = dialog.LCaption->text();
         title = dialog.windowTitle();
@@ -86,6 +70,8 @@ TEST_F(TalkingDialogForm, ShowsPersianLettersAndSpeaksItsOwn) {
         strMan_.Stop();
         dialog.Buttons[1]->setFocus();
         heard = FromAnsi(strMan_.SpokenText);
+        dialog.Buttons[0]->setFocus();
+        next = FromAnsi(strMan_.SpokenText);
         dialog.Buttons[0]->click();
     });
     ShowTalkingDialog(QStringLiteral(u"ركوردي"), QStringLiteral(u"هشدار"), &strMan_,
@@ -93,6 +79,7 @@ TEST_F(TalkingDialogForm, ShowsPersianLettersAndSpeaksItsOwn) {
     EXPECT_EQ(shown, QStringLiteral(u"رکوردی"));
     EXPECT_EQ(button, QStringLiteral(u"بله"));
     EXPECT_EQ(heard, QStringLiteral(u"\tخير"));
+    EXPECT_EQ(next, QStringLiteral(u"\tبله"));
 }
 
 } // namespace
