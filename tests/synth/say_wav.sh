@@ -31,6 +31,9 @@ size=$(stat -c %s "$home/a.wav")
 # one that sounds no different from its only word.
 word="سلام"
 "$say" --wav "$home/word.wav" "$word"
+# About half a second of speech at the file's rate: a mixer at another rate
+# than the header's would stretch it.
+(($(field "$home/word.wav" 40) < 32000)) || fail "one word lasts over a second"
 python3 -c "import sys; sys.stdout.write('، ' * 40000 + '$word')" |
     "$say" --wav "$home/marks.wav" 2>"$home/progress"
 same "$home/word.wav" "$home/marks.wav" "punctuation around a word"
