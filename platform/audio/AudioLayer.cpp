@@ -384,10 +384,15 @@ AudioHandle AddDecoderStream(State& layer, std::unique_ptr<SoundSource> source, 
     return Register(layer, std::move(stream));
 }
 
-bool IsNeutral(const Stream& tempo) {
+// The tempo stream plays its source at the source's own rate and pitch.
+bool KeepsRateAndPitch(const Stream& tempo) {
     const bool sameRate = tempo.playRate == static_cast<float>(tempo.rate);
     const bool samePitch = tempo.pitch == kPitchUnchanged || tempo.pitch == 0.0f;
-    return tempo.tempoPercent == 0.0f && sameRate && samePitch;
+    return sameRate && samePitch;
+}
+
+bool IsNeutral(const Stream& tempo) {
+    return tempo.tempoPercent == 0.0f && KeepsRateAndPitch(tempo);
 }
 
 void ApplyTempo(Stream& tempo) {
@@ -395,6 +400,9 @@ void ApplyTempo(Stream& tempo) {
     touch.setTempoChange(tempo.tempoPercent);
     touch.setRate(tempo.playRate / static_cast<double>(tempo.rate));
     touch.setPitchSemiTones(tempo.pitch == kPitchUnchanged ? 0.0 : double{tempo.pitch});
+    // Only a change of rate or pitch needs the anti-alias filter; for a tempo
+    // change alone it would be an identity costing most of the processor's time.
+    touch.setSetting(SETTING_USE_AA_FILTER, KeepsRateAndPitch(tempo) ? 0 : 1);
     // Neutral settings bypass the processor, once it holds nothing any more.
     const bool empty = touch.numSamples() == 0 && touch.numUnprocessedSamples() == 0;
     tempo.touchActive = !(IsNeutral(tempo) && empty);
@@ -420,7 +428,7 @@ void RewindStream(State& layer, Stream& stream) {
 bool Init(int device, int rate) {
     if (device == kNoSoundDevice)
         return true;
-    if (device != kDefaultDevice && device != kFirstDevice)
+    if (device != kDefaultDevice && device != kFirstDevice && device != kRenderDevice)
         return Fail(Error::Parameter);
     if (rate <= 0 || rate > kMaxRate)
         return Fail(Error::Parameter);
@@ -428,7 +436,8 @@ bool Init(int device, int rate) {
     std::lock_guard lock(layer.mutex);
     if (layer.device)
         return Fail(Error::Already);
-    layer.device = OpenOutputDevice(rate, Mix);
+    layer.device =
+        device == kRenderDevice ? OpenRenderDevice(rate, Mix) : OpenOutputDevice(rate, Mix);
     lastError = Error::None;
     return true;
 }

@@ -47,6 +47,10 @@ using SyncHandle = std::uint32_t;
 inline constexpr int kDefaultDevice = -1; // the output chosen by SEVRA_AUDIO
 inline constexpr int kNoSoundDevice = 0;  // decoding only: nothing is opened
 inline constexpr int kFirstDevice = 1;    // the same output as kDefaultDevice
+// The null device at exactly the rate asked for, whatever SEVRA_AUDIO says:
+// for rendering into a file at the rate of the voices, whose sounds are then
+// mixed without rate conversion. What it renders reaches the output tap.
+inline constexpr int kRenderDevice = 2;
 
 // Stream flags (combine with |).
 inline constexpr std::uint32_t kFloat = 0x1;    // 32-bit float samples (else 16-bit)

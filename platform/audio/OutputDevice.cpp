@@ -288,6 +288,10 @@ std::vector<int> CardRates(int askedRate) {
     return rates;
 }
 
+std::unique_ptr<OutputDevice> OpenRenderDevice(int rate, RenderProc render) {
+    return std::make_unique<NullDevice>(rate, std::move(render));
+}
+
 void SetCardOpener(CardOpener opener) {
     Opener() = std::move(opener);
 }

@@ -38,6 +38,9 @@ protected:
 // any rate opened later keep their high frequencies (every stream is
 // resampled to the output's rate).
 std::unique_ptr<OutputDevice> OpenOutputDevice(int rate, RenderProc render);
+// The null device at exactly `rate`: nothing opened later plays through it
+// at a higher rate, so it suits rendering into a file at its sounds' own rate.
+std::unique_ptr<OutputDevice> OpenRenderDevice(int rate, RenderProc render);
 
 // The rates a card is asked for, best first; kCardOwnRate stands for the
 // rate the card itself prefers.

@@ -614,6 +614,11 @@ Boolean eciSetOutputFilename(ECIHand hEngine, const void* pFilename) {
     return true;
 }
 
+int EciPlaybackRate() {
+    const Engine* engine = Engine::Get();
+    return engine != nullptr ? engine->Rate() : 0;
+}
+
 void EciSetCallRecorder(std::function<void(const std::string& call)> recorder) {
     std::lock_guard lock(RecorderMutex());
     Recorder() = std::move(recorder);

@@ -103,3 +103,7 @@ void eciRegisterCallback(ECIHand hEngine, ECICallback Callback, void* pData);
 // them. The file is complete after each synthesis and closed when the name changes or the instance
 // is deleted. A null or empty name returns to playing. False when the file cannot be made.
 Boolean eciSetOutputFilename(ECIHand hEngine, const void* pFilename);
+
+// Not of the ECI interface: the rate of the sound the engine plays (eSpeak
+// NG's), 0 when the engine cannot start.
+int EciPlaybackRate();

@@ -284,6 +284,9 @@ void TTTS::Speak(const AnsiString& Text, bool Flush, const AnsiString& OutFile) 
         FSpeaking = true;
         FActive = true;
         FStartTime = FLoop.NowMs();
+        // The texts queued for one file follow each other in it; a new file,
+        // or one given again once the engine fell idle, starts anew.
+        FOutFileBegun = FOutFileBegun && FBusy && OutFile == FOutFile;
         FOutFile = OutFile;
         FTexts.push_back(queued);
         FSingleChar = queued.size() < 2;
@@ -425,7 +428,7 @@ void TTTS::SpeakLatinSentence() {
     const AnsiString text = kLatinVoice + head;
     if (OnHandOver)
         OnHandOver(this, kPhonetic, {text});
-    FEci->Speak(text, FOutFile);
+    SpeakLatin(text);
 }
 
 void TTTS::BuildUnits() {
@@ -494,7 +497,13 @@ void TTTS::HandOverPhonetic() {
     }
     if (OnHandOver)
         OnHandOver(this, kPhonetic, {result});
-    FEci->Speak(result, FOutFile);
+    SpeakLatin(result);
+}
+
+// A sentence written to the output file goes after the ones before it.
+void TTTS::SpeakLatin(const AnsiString& text) {
+    FEci->Speak(text, FOutFile, FOutFileBegun);
+    FOutFileBegun = !FOutFile.empty();
 }
 
 std::string TTTS::UnitSound(const AnsiString& unit) {

@@ -137,6 +137,7 @@ private:
     void BuildUnits();
     void HandOverRecorded();
     void HandOverPhonetic();
+    void SpeakLatin(const AnsiString& text);
     void AfterSentence();
     void ContinueUnits();
     bool PlayHeadUnit();
@@ -169,6 +170,7 @@ private:
 
     AnsiString FText;
     AnsiString FOutFile;
+    bool FOutFileBegun = false; // a sentence has been written to FOutFile
     std::deque<AnsiString> FTexts;
     std::deque<AnsiString> FSentences;
     std::vector<AnsiString> FWords;

@@ -4,10 +4,13 @@
 #include "WaveUtils.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <unistd.h>
 
 AnsiString VoiceAnnotation;
 
@@ -148,6 +151,57 @@ bool ReadFile(const AnsiString& path, std::string& bytes) {
     return true;
 }
 
+// The engine writes its files at 11025 Hz; stretched by half, they are the
+// 16000 Hz sound of the other voices. False when the file holds no WAV image.
+bool ReadStretched(const AnsiString& path, std::string& image) {
+    std::string made;
+    if (!ReadFile(path, made) || made.size() < kWaveHeaderSize)
+        return false;
+    StretchWave(made, image);
+    return true;
+}
+
+// A new empty file in the folder of path, named after it; empty when none
+// can be made.
+AnsiString TemporaryFileBeside(const AnsiString& path) {
+    AnsiString name = path + ".XXXXXX";
+    const int file = mkstemp(name.data());
+    if (file < 0)
+        return {};
+    close(file);
+    return name;
+}
+
+// Adds the samples of image after those of the WAV file at path and brings
+// its sizes up to date. A file that holds no sound of image's shape yet
+// becomes image.
+void AppendWave(const AnsiString& path, const std::string& image) {
+    TWaveHeader added;
+    ReadWaveHeader(image, added);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    std::string head(kWaveHeaderSize, '\0');
+    TWaveHeader header;
+    const bool sameShape = file.read(head.data(), static_cast<std::streamsize>(head.size())) &&
+                           ReadWaveHeader(head, header) && header.Channels == added.Channels &&
+                           header.SampleRate == added.SampleRate &&
+                           header.BitsPerSample == added.BitsPerSample;
+    if (!sameShape) {
+        file.close();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << image;
+        return;
+    }
+    file.seekp(0, std::ios::end);
+    const std::uint64_t dataBytes = static_cast<std::uint64_t>(file.tellp()) - kWaveHeaderSize +
+                                    (image.size() - kWaveHeaderSize);
+    file.write(image.data() + kWaveHeaderSize,
+               static_cast<std::streamsize>(image.size() - kWaveHeaderSize));
+    header = PcmWaveHeader(header.Channels, static_cast<int>(header.SampleRate),
+                           header.BitsPerSample, static_cast<std::uint32_t>(dataBytes));
+    const std::string bytes = WaveHeaderBytes(header);
+    file.seekp(0);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 } // namespace
 
 TEciPreparedText PrepareEciText(const AnsiString& Text, bool ToFile, int Speed) {
@@ -186,21 +240,36 @@ TECIPlayer::~TECIPlayer() {
     eciDelete(Engine);
 }
 
-void TECIPlayer::Speak(const AnsiString& Text, const AnsiString& OutFile) {
+void TECIPlayer::Speak(const AnsiString& Text, const AnsiString& OutFile, bool AppendToFile) {
     TEciPreparedText prepared = PrepareEciText(Text, !OutFile.empty(), FSpeed);
     if (!prepared.CapturedSpeedPrefix.empty())
         FSpeedPrefix = prepared.CapturedSpeedPrefix;
     if (!FSpeedPrefix.empty())
         Synthesize(FSpeedPrefix);
-    const bool toOutput = eciSetOutputFilename(Engine, OutFile.empty() ? nullptr : OutFile.c_str());
-    // A file that cannot be made gets nothing, but the end is still reported.
-    Synthesize(toOutput || OutFile.empty() ? prepared.Text : AnsiString());
-    if (OutFile.empty())
+    if (OutFile.empty()) {
+        eciSetOutputFilename(Engine, nullptr);
+        Synthesize(prepared.Text);
         return;
+    }
+    // A sentence that follows others is made in a file of its own beside
+    // theirs, then added to it.
+    const AnsiString made = AppendToFile ? TemporaryFileBeside(OutFile) : OutFile;
+    const bool toOutput = !made.empty() && eciSetOutputFilename(Engine, made.c_str());
+    // A file that cannot be made gets nothing, but the end is still reported.
+    Synthesize(toOutput ? prepared.Text : AnsiString());
     eciSynchronize(Engine);
-    // Closes the file, so that it can be rewritten.
+    // Closes the file, so that it can be read back.
     eciSetOutputFilename(Engine, nullptr);
-    StretchOutputFile(OutFile);
+    std::string image;
+    const bool made16000 = toOutput && ReadStretched(made, image);
+    if (made != OutFile)
+        std::remove(made.c_str());
+    if (!made16000)
+        return;
+    if (made == OutFile)
+        std::ofstream(OutFile, std::ios::binary | std::ios::trunc) << image;
+    else
+        AppendWave(OutFile, image);
 }
 
 void TECIPlayer::Synthesize(const AnsiString& Text) {
@@ -253,15 +322,4 @@ void TECIPlayer::EndTimerTick() {
     EndTimer.SetEnabled(false);
     if (OnFinish)
         OnFinish(*this);
-}
-
-// The engine writes its files at 11025 Hz; stretched by half, they are the
-// 16000 Hz sound of the other voices.
-void TECIPlayer::StretchOutputFile(const AnsiString& OutFile) {
-    std::string image;
-    if (!ReadFile(OutFile, image) || image.size() < kWaveHeaderSize)
-        return;
-    std::string stretched;
-    StretchWave(image, stretched);
-    std::ofstream(OutFile, std::ios::binary | std::ios::trunc) << stretched;
 }

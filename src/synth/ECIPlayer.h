@@ -48,8 +48,9 @@ public:
 
     // Speaks Text on the sound card (OutFile empty; OnFinish follows the end),
     // or writes it to OutFile as a 16000 Hz WAV file, returning when the file
-    // is complete (OnFinish follows as well).
-    void Speak(const AnsiString& Text, const AnsiString& OutFile = {});
+    // is complete (OnFinish follows as well). With AppendToFile the sound goes
+    // after what OutFile holds already (the next sentence of one text).
+    void Speak(const AnsiString& Text, const AnsiString& OutFile = {}, bool AppendToFile = false);
     // Silences the engine and drops what it has not said; no OnFinish follows.
     void Stop();
     // Value > 0: the speed sent with every text; 0: the engine's own speed
@@ -72,7 +73,6 @@ private:
     static ECICallbackReturn Callback(ECIHand hEngine, ECIMessage Msg, long lParam, void* pData);
     void Synthesize(const AnsiString& Text);
     void EndTimerTick();
-    void StretchOutputFile(const AnsiString& OutFile);
 
     TTimer EndTimer;
     ECIHand Engine = NULL_ECI_HAND;

@@ -32,6 +32,9 @@ inline constexpr std::size_t IndexPositionOffset = 260;
 inline constexpr std::size_t MaxEntrySize = 0xFFFF;
 // Bytes an entry's encoding adds to the sound file: flags, key, check byte.
 inline constexpr std::size_t EntryOverhead = 3;
+// The rate of every recorded sound the data builders make: the pieces of this
+// database and the syllable sounds of the lexicons (mono).
+inline constexpr int SoundRate = 16000;
 
 // Flag bits of an entry's first byte.
 inline constexpr std::uint8_t RotateLeft = 1;

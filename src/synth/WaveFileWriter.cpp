@@ -3,6 +3,7 @@
 #include "WaveUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace {
@@ -33,9 +34,17 @@ TWaveFileWriter::~TWaveFileWriter() {
 void TWaveFileWriter::Append(std::span<const std::int16_t> samples) {
     if (file_ == nullptr || samples.empty())
         return;
-    const std::string bytes = SamplesToBytes(samples);
-    failed_ = failed_ || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
-    dataBytes_ += bytes.size();
+    // The file's samples are little-endian: on such a machine they are written
+    // as they are held.
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::size_t written =
+            std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_);
+        failed_ = failed_ || written != samples.size();
+    } else {
+        const std::string bytes = SamplesToBytes(samples);
+        failed_ = failed_ || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
+    }
+    dataBytes_ += samples.size_bytes();
 }
 
 bool TWaveFileWriter::Finish(int channels, int sampleRate) {

@@ -8,6 +8,7 @@
 #include "ECIPlayer.h"
 #include "KeyState.h"
 #include "TempHome.h"
+#include "WaveUtils.h"
 
 #include <QtCore/qnamespace.h>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mutex>
 
 using testing::ElementsAre;
@@ -261,6 +263,45 @@ TEST_F(TTSTest, PhoneticVoiceStopsAndMovesOnWhenTheLatinVoiceEnds) {
     RunFor(3000);
     EXPECT_EQ(handOvers.size(), 1U);
     EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs);
+}
+
+// The bytes of samples in a WAV file, whose header must tell its true sizes.
+std::size_t WaveDataSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string image(std::istreambuf_iterator<char>(in), {});
+    TWaveHeader header;
+    EXPECT_TRUE(ReadWaveHeader(image, header)) << path;
+    EXPECT_EQ(header.DataSize + kWaveHeaderSize, image.size()) << path;
+    EXPECT_EQ(header.RiffSize + 8, image.size()) << path;
+    return header.DataSize;
+}
+
+// A text written to a file keeps every sentence, whichever part of the Latin
+// voice says it: the file is as long as its sentences written one by one (the
+// voice's breath noise moves their lengths by a few samples). A file given
+// again once the engine is idle starts anew, and no other file is left.
+TEST_F(TTSTest, EverySentenceOfATextLandsInItsFile) {
+    Make("[Speech]\nSpeechFlag=3\n");
+    const std::vector<const char*> sentences = {"سلام.", "Good morning.", "خداحافظ."};
+    double sentencesBytes = 0;
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        const std::string path = home.Path() + "sentence" + std::to_string(i) + ".wav";
+        tts->Speak(A(sentences[i]), false, path);
+        RunFor(2000);
+        sentencesBytes += static_cast<double>(WaveDataSize(path));
+    }
+    EXPECT_GT(sentencesBytes, 32000) << "a second of speech";
+    const std::string whole = home.Path() + "whole.wav";
+    for (int time = 1; time <= 2; ++time) {
+        handOvers.clear();
+        tts->Speak(A("سلام. Good morning. خداحافظ."), false, whole);
+        RunFor(5000);
+        EXPECT_EQ(handOvers.size(), sentences.size());
+        EXPECT_NEAR(static_cast<double>(WaveDataSize(whole)), sentencesBytes, sentencesBytes / 100)
+            << "written " << time << " times";
+    }
+    const auto files = std::distance(std::filesystem::directory_iterator(home.Path()), {});
+    EXPECT_EQ(files, static_cast<long>(sentences.size()) + 2) << "the sentences, whole, settings";
 }
 
 TEST_F(TTSTest, VoiceKeysChooseTheBackEndAndSpeed) {

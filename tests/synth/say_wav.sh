@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # sevra-say --wav: the same text gives the same bytes, the standard input is
-# read when no text is given, the header tells the file's true sizes, what
+# read when no text is given, the header tells the file's true sizes and the
+# recorded voice's own rate (mono, so its sounds need no conversion), what
 # makes no sound adds nothing, a damaged voice is named, and extreme timer
 # settings still finish.
 set -euo pipefail
@@ -23,11 +24,16 @@ size=$(stat -c %s "$home/a.wav")
 ((size > 44 + 44100)) || fail "no speech in $size bytes"
 [[ "$(field "$home/a.wav" 4)" == $((size - 8)) ]] || fail "RIFF size"
 [[ "$(field "$home/a.wav" 40)" == $((size - 44)) ]] || fail "data size"
+[[ "$(field "$home/a.wav" 24)" == 16000 ]] || fail "rate $(field "$home/a.wav" 24)"
+[[ "$(od -An -tu2 -j22 -N2 "$home/a.wav" | tr -d ' ')" == 1 ]] || fail "not mono"
 
 # 40,000 punctuation marks: a long text, which reports its progress, and
 # one that sounds no different from its only word.
 word="سلام"
 "$say" --wav "$home/word.wav" "$word"
+# About half a second of speech at the file's rate: a mixer at another rate
+# than the header's would stretch it.
+(($(field "$home/word.wav" 40) < 32000)) || fail "one word lasts over a second"
 python3 -c "import sys; sys.stdout.write('، ' * 40000 + '$word')" |
     "$say" --wav "$home/marks.wav" 2>"$home/progress"
 same "$home/word.wav" "$home/marks.wav" "punctuation around a word"

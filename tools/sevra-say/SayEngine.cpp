@@ -5,21 +5,19 @@
 #include "EventLoop.h"
 #include "Ini.h"
 #include "Phonemes.h"
+#include "SpeechDatabaseFormat.h"
 #include "SystemUtils.h"
 #include "TTS.h"
-#include "WaveUtils.h"
+#include "WavRender.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <atomic>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +30,7 @@ constexpr int kStepMs = 10;   // virtual time per step when writing a file
 constexpr int kDrainMs = 200; // the last samples still in the device's buffer
 constexpr int kSignalPollMs = 10;
 constexpr int kReadChunk = 4096;
-constexpr float kPcm16Scale = 32767.0f;
+constexpr int kPhoneticVoice = 3;
 // Input of more words than this reports its progress on stderr.
 constexpr int kLongInputWords = 100;
 
@@ -152,8 +150,11 @@ public:
     }
 
     // A lone character said by name never queues a text: the end is then the
-    // end of its sound.
-    bool Done() { return !FReadStdin && (FIdle || !FTts.Active()) && !FTts.Player().IsPlaying(); }
+    // end of its sound, from the recorded player or from the Latin voice.
+    bool Done() {
+        return !FReadStdin && (FIdle || !FTts.Active()) && !FTts.Player().IsPlaying() &&
+               !eciSpeaking(FTts.Eci().Handle());
+    }
     bool ReadsStdin() const { return FReadStdin; }
     TTTS& Tts() { return FTts; }
 
@@ -215,42 +216,32 @@ int SpeakAloud(const TEngineOptions& options) {
     return exitCode;
 }
 
+// The rate the file is written at: the phonetic voice's for voice 3, whose
+// every sound comes from the Latin engine; else the recorded voice's.
+int FileRate(const TEngineOptions& options) {
+    const int phonetic = EciPlaybackRate();
+    return options.Voice == kPhoneticVoice && phonetic > 0 ? phonetic : SpeechDb::SoundRate;
+}
+
 // Runs the engine on a virtual clock as fast as the voices produce sound and
-// keeps what leaves the mixer.
+// writes what leaves the mixer as it comes.
 int SpeakToFile(const TEngineOptions& options) {
-    setenv("SEVRA_AUDIO", "null", 1);
-    std::mutex mutex;
-    std::vector<std::int16_t> samples;
-    audio::SetOutputTap([&](const float* stereo, int frames) {
-        std::lock_guard lock(mutex);
-        for (int i = 0; i < 2 * frames; ++i)
-            samples.push_back(static_cast<std::int16_t>(std::lround(stereo[i] * kPcm16Scale)));
-    });
-    int exitCode = kExitOk;
-    {
-        VirtualEventLoop loop;
-        ScopedMainLoop scope(loop);
-        TSaySession session(options, loop);
-        while (session.ReadsStdin() && session.ReadInput()) {
-        }
-        while (!session.Done() && !interrupted) {
-            eciSynchronize(session.Tts().Eci().Handle());
-            loop.Advance(kStepMs);
-        }
-        exitCode = interrupted ? kExitInterrupted : kExitOk;
-        loop.Advance(kDrainMs);
-        audio::Free();
-    }
-    audio::SetOutputTap(nullptr);
-    const int rate = audio::DeviceRate() > 0 ? audio::DeviceRate() : 44100;
-    std::ofstream out(options.WavFile, std::ios::binary);
-    const std::string image = MakeWave(2, rate, 16, SamplesToBytes(samples));
-    out.write(image.data(), static_cast<std::streamsize>(image.size()));
-    if (!out) {
-        std::fprintf(stderr, "sevra-say: cannot write %s\n", options.WavFile.c_str());
+    TWavRender file(options.WavFile, FileRate(options));
+    if (!file.IsOpen())
         return kExitFailure;
+    VirtualEventLoop loop;
+    ScopedMainLoop scope(loop);
+    TSaySession session(options, loop);
+    while (session.ReadsStdin() && session.ReadInput()) {
     }
-    return exitCode;
+    while (!session.Done() && !interrupted) {
+        eciSynchronize(session.Tts().Eci().Handle());
+        loop.Advance(kStepMs);
+    }
+    loop.Advance(kDrainMs);
+    if (!file.Finish())
+        return kExitFailure;
+    return interrupted ? kExitInterrupted : kExitOk;
 }
 
 } // namespace

@@ -6,16 +6,15 @@
 #include "FarsiLatinTTS.h"
 #include "Ini.h"
 #include "ReadString.h"
+#include "SpeechDatabaseFormat.h"
 #include "SystemUtils.h"
-#include "WaveFileWriter.h"
+#include "WavRender.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 
 namespace {
@@ -25,9 +24,6 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kDrainMs = 200;  // the last samples still in the device's buffer
 constexpr int kWavStepMs = 10; // virtual time advanced per step when writing a file
-constexpr int kDefaultRate = 44100;
-constexpr int kStereo = 2;
-constexpr float kPcm16Scale = 32767.0f;
 // The reader is given the text a part at a time, so that what it holds (runs,
 // queued pieces) stays small whatever the length of the text.
 constexpr std::size_t kPartBytes = 4096;
@@ -157,44 +153,23 @@ int SpeakAloud(const AnsiString& text) {
 }
 
 // Runs the reader on a virtual clock as fast as the engines produce sound,
-// and writes what leaves the mixer to the file as it comes. Only the virtual
-// clock moves the reader, so the same text and settings give the same bytes.
+// written at the recorded voice's rate. Only the virtual clock moves the
+// reader, so the same text and settings give the same bytes.
 int SpeakToFile(const std::string& path, const AnsiString& text) {
-    TWaveFileWriter file(path);
-    if (!file.IsOpen()) {
-        std::fprintf(stderr, "sevra-say: cannot write %s\n", path.c_str());
+    TWavRender file(path, SpeechDb::SoundRate);
+    if (!file.IsOpen())
         return kExitFailure;
-    }
-    setenv("SEVRA_AUDIO", "null", 1);
-    std::mutex mutex;
-    std::vector<std::int16_t> period;
-    audio::SetOutputTap([&](const float* stereo, int frames) {
-        std::lock_guard lock(mutex);
-        period.resize(static_cast<std::size_t>(kStereo * frames));
-        for (std::size_t i = 0; i < period.size(); ++i)
-            period[i] = static_cast<std::int16_t>(std::lround(stereo[i] * kPcm16Scale));
-        file.Append(period);
+    VirtualEventLoop loop;
+    ScopedMainLoop scope(loop);
+    Speaker speaker;
+    speaker.SayAll(text, [&] {
+        while (!speaker.done) {
+            eciSynchronize(speaker.reader->EciHandle());
+            loop.Advance(kWavStepMs);
+        }
     });
-    {
-        VirtualEventLoop loop;
-        ScopedMainLoop scope(loop);
-        Speaker speaker;
-        speaker.SayAll(text, [&] {
-            while (!speaker.done) {
-                eciSynchronize(speaker.reader->EciHandle());
-                loop.Advance(kWavStepMs);
-            }
-        });
-        loop.Advance(kDrainMs);
-        audio::Free();
-    }
-    audio::SetOutputTap(nullptr);
-    const int rate = audio::DeviceRate() > 0 ? audio::DeviceRate() : kDefaultRate;
-    if (!file.Finish(kStereo, rate)) {
-        std::fprintf(stderr, "sevra-say: cannot write %s\n", path.c_str());
-        return kExitFailure;
-    }
-    return kExitOk;
+    loop.Advance(kDrainMs);
+    return file.Finish() ? kExitOk : kExitFailure;
 }
 
 // The text of the arguments, or of the standard input when there are none.
@@ -214,7 +189,7 @@ std::string TextCommandsHelp() {
         {"", "Latin words through the English engine"},
         {"--wav FILE [TEXT...]", "write the spoken text (without TEXT: the standard input)"},
         {"", "to the WAV file FILE as it is made, instead of playing"},
-        {"", "it (16-bit stereo at the mixer's rate); a long text"},
+        {"", "it (16-bit mono at the recorded voice's 16 kHz); a long text"},
         {"", "reports its progress on the error output"},
     };
     std::string help;

@@ -4,12 +4,14 @@
 // (sevra-lexbuild) are made the same way: spoken, cut to their sound
 // (silence trimmed), brought to 16 kHz mono and encoded by libsndfile.
 
+#include "SpeechDatabaseFormat.h"
+
 #include <string>
 #include <vector>
 
 namespace EspeakRender {
 
-constexpr int StoredRate = 16000;
+constexpr int StoredRate = SpeechDb::SoundRate;
 
 // Starts eSpeak NG synchronously with the named voice; its sample rate, or 0
 // when eSpeak or the voice is missing.
