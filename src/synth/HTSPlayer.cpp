@@ -42,10 +42,7 @@ std::string SettingsFile() {
 }
 
 double ReadSpeechFloat(const std::string& key, double defaultValue) {
-    const AnsiString text = ReadIniString(SettingsFile(), "Speech", key, "");
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return text.empty() || *end != '\0' || !std::isfinite(value) ? defaultValue : value;
+    return ReadIniFloat(SettingsFile(), "Speech", key, defaultValue);
 }
 
 // The path as it exists on disk, its name matched without regard to case
