@@ -59,6 +59,23 @@ def text_seeds():
         "compound": "دانشگاه‌ها کتاب‌فروشی",
     }.items():
         put("wordanalysis", name, text)
+    # .pho lines as the engine writes them: phoneme, duration, pitch points.
+    for name, text in {
+        "word": "_ 50\nk 60 0 110\ne 80 50 120\nt 70\nA 120 20 115 80 100\nb 60\n_ 100\n",
+        "ratios": ";; T=1.5\n;; P=0.8\ns 90\na 120 0 100 100 130\n_ 40\n",
+        "end-lines": "_ 300 500 500\r\n? 0\r\n;TAG 170\r\n? 0\r\n",
+        "garbage": "a -5\nzz 100\n_ x\n# note\nA 99999 0\n",
+        "inventory-cut": "SVDIPHO2\x00\x00\x03",
+    }.items():
+        put("diphone", name, text.encode("latin-1"))
+    # The first byte counts the break characters that follow; then phonemes.
+    for name, text in {
+        "sentence": "\x01 ketAbhAye xAharam ruye miz ast",
+        "breaks": "\x02,. salAm, xubi. mamnun",
+        "phone-table": "\x00A aa\ne eh\nx hh\nq g\n",
+        "letters": "\x00CSZjgqx'",
+    }.items():
+        put("hts", name, text.encode("latin-1"))
 
 
 def lexicon_seeds(data_folder):

@@ -68,7 +68,8 @@ std::string WordClass(const std::string& word) {
 }
 
 // Escape pairs replaced by the break characters they name; a lone escape byte
-// and every control character removed.
+// and every control character removed, also one an escape pair names (a break
+// becomes a label line of its own character).
 AnsiString ResolveBreakEscapes(const AnsiString& text, const AnsiString& breakChars) {
     AnsiString out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -78,7 +79,8 @@ AnsiString ResolveBreakEscapes(const AnsiString& text, const AnsiString& breakCh
             if (code >= kNoBreakCode && code <= kLastBreakCode) {
                 ++i;
                 const std::size_t index = code - kNoBreakCode;
-                if (index > 0 && index <= breakChars.size())
+                if (index > 0 && index <= breakChars.size() &&
+                    static_cast<unsigned char>(breakChars[index - 1]) >= kFirstPrintable)
                     out += breakChars[index - 1];
             }
             continue;

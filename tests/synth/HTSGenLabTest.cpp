@@ -127,6 +127,8 @@ TEST_F(LabelTest, PhraseBreaksBecomeTheirOwnLines) {
                              "sal\x9D"
                              "Am\x9D"})
         EXPECT_EQ(MakeLabels(text, "?"), MakeLabels("salAm", "?")) << text;
+    // A pair naming a control character, which cannot stand in a label line.
+    EXPECT_EQ(MakeLabels("salAm\x9D\x15", std::string("\0", 1)), MakeLabels("salAm", ""));
 }
 
 TEST_F(LabelTest, WordsOnBothSidesOfABreakStayWords) {
