@@ -209,6 +209,13 @@ TEST_F(TTSTest, DiphoneAndParametricVoicesSpeakSentenceAfterSentence) {
             EXPECT_TRUE(done.empty());
             EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs);
             EXPECT_GT(LastSoundAt(), stoppedAt - 300); // it was sounding
+
+            // Stopped before the player's next feed tick: the text never starts.
+            tts->Speak(A("سلام. خداحافظ."), false);
+            tts->Stop();
+            const std::int64_t quietFrom = loop.NowMs();
+            RunFor(1000);
+            EXPECT_LT(LastSoundAt(), quietFrom + kDevicePeriodMs);
         }
     }
 }
