@@ -34,11 +34,51 @@ char LastOf(std::string_view text) {
     return text.empty() ? '\0' : text.back();
 }
 
-AnsiString Joined(const TCandidate& candidate) {
+// A piece of a candidate while the enumerations run: its text and the
+// lexicon record it was found in (kept by the lookups). The segments, which
+// are large, are built only for the candidates that are kept.
+struct TPiece {
+    AnsiString Text;
+    TSegKind Kind = TSegKind::Affix;
+    const TAffixReadings* Readings = nullptr;
+    std::uint8_t Side = 0;
+    const TWordsREC* Word = nullptr;
+    const TAfalREC* Verb = nullptr;
+
+    TInfo Segment() const {
+        switch (Kind) {
+        case TSegKind::Word:
+            return WordSegment(Text, *Word);
+        case TSegKind::Verb:
+            return VerbSegment(Text, *Verb);
+        default:
+            return AffixSegment(Text, *Readings, Side);
+        }
+    }
+};
+using TPieces = std::vector<TPiece>;
+
+TPiece AffixPiece(const AnsiString& text, const TAffixReadings& readings, std::uint8_t side) {
+    return {text, TSegKind::Affix, &readings, side, nullptr, nullptr};
+}
+TPiece WordPiece(const AnsiString& text, const TWordsREC& record) {
+    return {text, TSegKind::Word, nullptr, 0, &record, nullptr};
+}
+
+TCandidate SegmentsOf(const TPieces& pieces) {
+    TCandidate candidate;
+    candidate.reserve(pieces.size());
+    for (const TPiece& piece : pieces)
+        candidate.push_back(piece.Segment());
+    return candidate;
+}
+
+// The pieces joined by spaces: what tells two candidates apart.
+AnsiString Joined(const TPieces& pieces) {
     AnsiString key;
-    for (const TInfo& segment : candidate)
-        if (!segment.Text.empty())
-            key += (key.empty() ? "" : " ") + segment.Text;
+    for (const TPiece& piece : pieces)
+        if (!piece.Text.empty())
+            key += (key.empty() ? "" : " ") + piece.Text;
     return key;
 }
 
@@ -57,21 +97,21 @@ public:
     }
 
 private:
-    // The stem segment for text, or nothing when the lexicon lacks it.
-    std::optional<TInfo> Stem(const AnsiString& text) {
+    // The stem piece for text, or nothing when the lexicon lacks it.
+    std::optional<TPiece> Stem(const AnsiString& text) {
         if (FMode == TDecomposeMode::VerbAffixes) {
             if (const TAfalREC* verb = FLookups.Verb(text))
-                return VerbSegment(text, *verb);
+                return TPiece{text, TSegKind::Verb, nullptr, 0, nullptr, verb};
         } else if (const TWordsREC* word = FLookups.Word(text)) {
-            return WordSegment(text, *word);
+            return WordPiece(text, *word);
         }
         return std::nullopt;
     }
 
-    void Add(TCandidate candidate) {
+    void Add(const TPieces& candidate) {
         ++FAttempts;
         if (FKeys.insert(Joined(candidate)).second)
-            FResult.Candidates.push_back(std::move(candidate));
+            FResult.Candidates.push_back(SegmentsOf(candidate));
     }
 
     // A rest explored to this depth that yielded no candidate yields none
@@ -91,24 +131,27 @@ private:
             dead[rest] = depth;
     }
 
-    void SuffixFirst(const AnsiString& text, const TCandidate& outer, int depth) {
+    void SuffixFirst(const AnsiString& text, const TPieces& outer, int depth) {
         for (std::size_t length = 1; length < text.size() && length <= MaxAffixLength; ++length) {
             const AnsiString piece = text.substr(text.size() - length);
             const TAffixReadings* readings = FLookups.Suffix(piece);
             if (readings == nullptr)
                 continue;
             AnsiString rest = text.substr(0, text.size() - length);
-            std::optional<TInfo> stem = Stem(rest);
+            std::optional<TPiece> stem = Stem(rest);
             if (!stem && FMode == TDecomposeMode::Affixes &&
                 HehDroppingSuffixes.contains(NormaliseKey(piece))) {
                 rest += Heh; // the singular's silent "ه" is dropped before these
                 stem = Stem(rest);
             }
-            TCandidate suffixes{AffixSegment(piece, *readings, 1)};
+            TPieces suffixes;
+            suffixes.reserve(outer.size() + 2);
+            if (stem)
+                suffixes.push_back(std::move(*stem));
+            suffixes.push_back(AffixPiece(piece, *readings, 1));
             suffixes.insert(suffixes.end(), outer.begin(), outer.end());
             if (stem) {
-                suffixes.insert(suffixes.begin(), *stem);
-                Add(std::move(suffixes));
+                Add(suffixes);
                 continue;
             }
             ExploreOnce(FDeadBeforeSuffix, rest, depth + 1, [&] {
@@ -118,7 +161,7 @@ private:
         }
     }
 
-    void PrefixFirst(const AnsiString& text, const TCandidate& prefixes, const TCandidate& suffixes,
+    void PrefixFirst(const AnsiString& text, const TPieces& prefixes, const TPieces& suffixes,
                      int depth) {
         for (std::size_t length = 1; length < text.size() && length <= MaxAffixLength; ++length) {
             const AnsiString piece = text.substr(0, length);
@@ -126,12 +169,14 @@ private:
             if (readings == nullptr)
                 continue;
             const AnsiString rest = text.substr(length);
-            TCandidate chain = prefixes;
-            chain.push_back(AffixSegment(piece, *readings, 2));
-            if (std::optional<TInfo> stem = Stem(rest)) {
-                chain.push_back(*stem);
+            TPieces chain;
+            chain.reserve(prefixes.size() + 2 + suffixes.size());
+            chain = prefixes;
+            chain.push_back(AffixPiece(piece, *readings, 2));
+            if (std::optional<TPiece> stem = Stem(rest)) {
+                chain.push_back(std::move(*stem));
                 chain.insert(chain.end(), suffixes.begin(), suffixes.end());
-                Add(std::move(chain));
+                Add(chain);
                 continue;
             }
             ExploreOnce(FDeadAfterPrefix, rest, depth + 1,
@@ -189,7 +234,7 @@ private:
     }
 
     // Splits of the first `end` letters, with the pieces after them in `outer`.
-    void FromTheRight(std::size_t end, const TCandidate& outer, TArrArrInfo& out) {
+    void FromTheRight(std::size_t end, const TPieces& outer, TArrArrInfo& out) {
         if (out.size() >= MaxCompoundCandidates)
             return;
         for (std::size_t start = end; start-- > 0;) {
@@ -199,11 +244,13 @@ private:
             if (FOnlyFewest && FFewest[start] + pieces != FFewest[FWord.size()])
                 continue;
             const AnsiString text = FWord.substr(start, end - start);
-            TCandidate candidate{WordSegment(text, *FLookups.Word(text))};
+            TPieces candidate;
+            candidate.reserve(pieces);
+            candidate.push_back(WordPiece(text, *FLookups.Word(text)));
             candidate.insert(candidate.end(), outer.begin(), outer.end());
             if (start == 0) {
                 if (candidate.size() >= 2 && out.size() < MaxCompoundCandidates)
-                    out.push_back(std::move(candidate));
+                    out.push_back(SegmentsOf(candidate));
                 continue;
             }
             FromTheRight(start, candidate, out);
@@ -391,20 +438,23 @@ TWordInfo ResultOf(const AnsiString& word, const Reading& reading, TCandidate se
 }
 
 TWordInfo ChooseAffixed(const TLexicons& lexicons, const AnsiString& word,
-                        const TSegmentations& candidates, bool verb) {
+                        TSegmentations candidates, bool verb) {
     if (Unreadable(word))
         return {};
-    std::optional<std::pair<TCandidate, Reading>> best;
-    for (TCandidate candidate : candidates.Candidates) {
+    TCandidate* best = nullptr;
+    Reading bestReading;
+    for (TCandidate& candidate : candidates.Candidates) {
         Reading reading;
         if (!ReadCandidate(lexicons, candidate, verb, reading))
             continue;
-        if (!best || candidate.size() < best->first.size())
-            best.emplace(std::move(candidate), reading);
+        if (best == nullptr || candidate.size() < best->size()) {
+            best = &candidate;
+            bestReading = std::move(reading);
+        }
     }
-    if (!best)
+    if (best == nullptr)
         return {};
-    return ResultOf(word, best->second, std::move(best->first));
+    return ResultOf(word, bestReading, std::move(*best));
 }
 
 // Reads a suffix chain after a text whose tags are `tags`; false when a
@@ -491,13 +541,17 @@ AnsiString Pieces(const TCandidate& candidate, AnsiString TWordsREC::*field) {
 
 } // namespace
 
-TInfo AffixSegment(const AnsiString& text, const TAffixReadings& readings, std::uint8_t side) {
+TInfo AffixSegment(const AnsiString& text, TAffixReadings&& readings, std::uint8_t side) {
     TInfo segment;
     segment.Text = text;
     segment.Seg.Kind = TSegKind::Affix;
-    segment.Seg.AffixReadings = readings;
-    segment.Seg.AffixReadings[0].Side = side;
+    readings[0].Side = side;
+    segment.Seg.AffixReadings = std::move(readings);
     return segment;
+}
+
+TInfo AffixSegment(const AnsiString& text, const TAffixReadings& readings, std::uint8_t side) {
+    return AffixSegment(text, TAffixReadings(readings), side);
 }
 
 TInfo WordSegment(const AnsiString& text, const TWordsREC& record) {
@@ -668,20 +722,20 @@ std::vector<TArrArrPasPishREC> AffixChains(const TLexicons& lexicons, const Ansi
 }
 
 TWordInfo ChooseAffixAnalysis(const TLexicons& lexicons, const AnsiString& word,
-                              const TSegmentations& candidates) {
-    return ChooseAffixed(lexicons, word, candidates, false);
+                              TSegmentations candidates) {
+    return ChooseAffixed(lexicons, word, std::move(candidates), false);
 }
 
 TWordInfo ChooseVerbAnalysis(const TLexicons& lexicons, const AnsiString& word,
-                             const TSegmentations& candidates) {
-    return ChooseAffixed(lexicons, word, candidates, true);
+                             TSegmentations candidates) {
+    return ChooseAffixed(lexicons, word, std::move(candidates), true);
 }
 
 TWordInfo ChooseCompound(const TLexicons& lexicons, const AnsiString& word,
-                         const TSegmentations& candidates) {
+                         TSegmentations candidates) {
     if (Unreadable(word))
         return {};
-    TArrArrInfo list = candidates.Candidates;
+    TArrArrInfo& list = candidates.Candidates;
     std::size_t fewest = SIZE_MAX;
     for (const TCandidate& candidate : list)
         fewest = std::min(fewest, candidate.size());
@@ -701,22 +755,24 @@ TWordInfo ChooseCompound(const TLexicons& lexicons, const AnsiString& word,
                 }
             }
             if (pair && candidate.size() == fewest && candidate.size() == 2) {
-                TCandidate segments = candidate;
-                segments[0].SegTags = pair->Tags;
-                return ResultOf(candidate[0].Text + candidate[1].Text,
-                                {pair->Tags, pair->Phonemes, {}}, std::move(segments));
+                candidate[0].SegTags = pair->Tags;
+                const AnsiString joined = candidate[0].Text + candidate[1].Text;
+                const Reading reading{pair->Tags, pair->Phonemes, {}};
+                return ResultOf(joined, reading, std::move(candidate));
             }
         }
     }
     if (std::optional<TWordInfo> joined = ReadWithJoinedExpression(lexicons, word))
         return *joined;
-    const TCandidate* last = nullptr;
-    for (const TCandidate& candidate : list)
+    TCandidate* last = nullptr;
+    for (TCandidate& candidate : list)
         if (candidate.size() == fewest)
             last = &candidate;
     if (last == nullptr)
         return {};
-    return ResultOf(Pieces(*last, &TWordsREC::Word),
-                    {{}, Pieces(*last, &TWordsREC::Phonemes), Pieces(*last, &TWordsREC::Vocalized)},
-                    *last);
+    // Read before the candidate is handed over as the segments.
+    const AnsiString written = Pieces(*last, &TWordsREC::Word);
+    const Reading reading{
+        {}, Pieces(*last, &TWordsREC::Phonemes), Pieces(*last, &TWordsREC::Vocalized)};
+    return ResultOf(written, reading, std::move(*last));
 }

@@ -89,12 +89,13 @@ TSegmentations EnumerateSegmentations(const TLexicons& lexicons, const AnsiStrin
 TSegmentations EnumerateSegmentations(TPieceLookups& lookups, const AnsiString& word,
                                       TDecomposeMode mode);
 
+// The choices take the candidates over: a kept candidate becomes the word's segments.
 TWordInfo ChooseAffixAnalysis(const TLexicons& lexicons, const AnsiString& word,
-                              const TSegmentations& candidates);
+                              TSegmentations candidates);
 TWordInfo ChooseVerbAnalysis(const TLexicons& lexicons, const AnsiString& word,
-                             const TSegmentations& candidates);
+                             TSegmentations candidates);
 TWordInfo ChooseCompound(const TLexicons& lexicons, const AnsiString& word,
-                         const TSegmentations& candidates);
+                         TSegmentations candidates);
 
 // The vowel-contact test: two vowels may not meet where an affix joins.
 bool AffixJoins(std::string_view left, std::string_view right, TAffixSide side);
@@ -114,6 +115,7 @@ std::vector<TArrArrPasPishREC> AffixChains(const TLexicons& lexicons, const Ansi
 
 // Segment builders shared with the word resolution.
 TInfo AffixSegment(const AnsiString& text, const TAffixReadings& readings, std::uint8_t side);
+TInfo AffixSegment(const AnsiString& text, TAffixReadings&& readings, std::uint8_t side);
 TInfo WordSegment(const AnsiString& text, const TWordsREC& record);
 TInfo VerbSegment(const AnsiString& text, const TAfalREC& record);
 

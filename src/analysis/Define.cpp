@@ -6,13 +6,6 @@
 
 namespace {
 
-constexpr std::array<const char*, TagCount> TagNames = {
-    "N1", "N2", "N3", "N4", "N5",  "N6", "N7",  "N8",  "S1", "S2", "S3", "S4", "S5",
-    "S6", "S7", "S8", "S9", "S10", "M1", "M2",  "M3",  "Z1", "Z2", "Z3", "Z4", "H1",
-    "H2", "H3", "H4", "H5", "H6",  "H7", "H8",  "D1",  "G1", "G2", "F",  "A1", "A2",
-    "A3", "A4", "A5", "AL", "S11", "SY", "Z5",  "TA",  "TV", "TF", "F1", "F2", "F3",
-    "F4", "F5", "F6", "F7", "F8",  "F9", "F10", "F11", "K1", "K2", "AB"};
-
 // The order in which tag texts list their members: by class, not by ordinal.
 constexpr std::array<TType, TagCount> TextOrder = [] {
     std::array<TType, TagCount> order{};
@@ -84,6 +77,12 @@ template <typename Piece> void ForEachPiece(std::string_view text, Piece piece) 
 }
 
 } // namespace
+
+std::string_view LastTagName(TTagSet tags) {
+    std::string_view last;
+    ForEachInTextOrder(tags, [&](int t) { last = TagNames[t]; });
+    return last;
+}
 
 AnsiString TagsToText(TTagSet tags) {
     AnsiString text;

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The 63 word tags. The ordinal of each is its bit in a stored tag set.
@@ -76,6 +78,15 @@ enum class TType : std::uint8_t {
     AB,
 };
 constexpr int TagCount = 63;
+// The tag names, by ordinal.
+inline constexpr std::array<std::string_view, TagCount> TagNames = {
+    "N1", "N2", "N3", "N4", "N5",  "N6", "N7",  "N8",  "S1", "S2", "S3", "S4", "S5",
+    "S6", "S7", "S8", "S9", "S10", "M1", "M2",  "M3",  "Z1", "Z2", "Z3", "Z4", "H1",
+    "H2", "H3", "H4", "H5", "H6",  "H7", "H8",  "D1",  "G1", "G2", "F",  "A1", "A2",
+    "A3", "A4", "A5", "AL", "S11", "SY", "Z5",  "TA",  "TV", "TF", "F1", "F2", "F3",
+    "F4", "F5", "F6", "F7", "F8",  "F9", "F10", "F11", "K1", "K2", "AB"};
+// The bits that stand for a tag; a stored set may carry others, which name nothing.
+constexpr std::uint64_t AllTagBits = (std::uint64_t{1} << TagCount) - 1;
 
 using ArrayTType = std::vector<TType>;
 
@@ -102,6 +113,8 @@ struct TTagSet {
 
 // Members in their fixed text order, each followed by ",".
 AnsiString TagsToText(TTagSet tags);
+// The name of the member that TagsToText lists last; empty for a set without tags.
+std::string_view LastTagName(TTagSet tags);
 ArrayTType TagsToList(TTagSet tags);
 // Upper-cases and trims, splits at ",", keeps the pieces that are exactly a tag name.
 TTagSet TextToTags(std::string_view text);
@@ -240,10 +253,45 @@ struct THejaREC {
 // Which record a segment of a word was built from.
 enum class TSegKind : std::uint8_t { Affix = 0, Word = 1, Verb = 2, Pair = 3 };
 
+// The readings of an affix segment, read as MaxAffixReadings records (unused
+// ones empty). Most segments are no affix and hold no storage, so that making
+// and copying a word's segments stays cheap.
+class TSegmentReadings {
+public:
+    TSegmentReadings() = default;
+    TSegmentReadings(const TSegmentReadings& other) : FReadings(CopyOf(other.FReadings)) {}
+    TSegmentReadings(TSegmentReadings&&) noexcept = default;
+    TSegmentReadings& operator=(const TSegmentReadings& other) {
+        if (this != &other)
+            FReadings = CopyOf(other.FReadings);
+        return *this;
+    }
+    TSegmentReadings& operator=(TSegmentReadings&&) noexcept = default;
+    TSegmentReadings& operator=(TAffixReadings readings) {
+        FReadings = std::make_unique<TAffixReadings>(std::move(readings));
+        return *this;
+    }
+
+    const TPasPishREC& operator[](std::size_t i) const { return All()[i]; }
+    TAffixReadings::const_iterator begin() const { return All().begin(); }
+    TAffixReadings::const_iterator end() const { return All().end(); }
+
+private:
+    static std::unique_ptr<TAffixReadings> CopyOf(const std::unique_ptr<TAffixReadings>& from) {
+        return from ? std::make_unique<TAffixReadings>(*from) : nullptr;
+    }
+    const TAffixReadings& All() const {
+        static const TAffixReadings none{};
+        return FReadings ? *FReadings : none;
+    }
+
+    std::unique_ptr<TAffixReadings> FReadings;
+};
+
 struct TSegment {
     AnsiString Position; // the word's place in the sentence, 7 digits
     TSegKind Kind = TSegKind::Affix;
-    TAffixReadings AffixReadings{};
+    TSegmentReadings AffixReadings;
     TWordsREC WordRec;
     TAfalREC VerbRec;
     TWordTwoREC PairRec;
@@ -268,5 +316,5 @@ struct TWordInfo {
     std::uint8_t Token = 0;
     AnsiString StemWord;
     AnsiString StemInfinitive;
-    std::vector<TInfo> Segments{TInfo{}}; // at least one element
+    std::vector<TInfo> Segments = std::vector<TInfo>(1); // at least one element
 };

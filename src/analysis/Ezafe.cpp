@@ -51,30 +51,27 @@ bool OneOf(const std::array<std::string_view, N>& set, std::string_view word) {
     return false;
 }
 
-bool NonHead(std::string_view t) {
-    return t.empty() || HasAny(t, {"H", "SY", "TF", "AL", "A1", "D1"});
+bool NonHead(TTagSet t) {
+    return NoTags(t) || HasAny(t, {"H", "SY", "TF", "AL", "A1", "D1"});
 }
 
-// The verb digit classes the rules test on a tag text's last tag.
-bool FClass(std::string_view t, int k) {
-    if (!Has(t, "F") || t.size() < 2)
+// The verb digit classes the rules test on the last tag of a set's text.
+bool FClass(TTagSet t, int k) {
+    if (!Has(t, "F"))
         return false;
-    const char digit = t[t.size() - 2]; // the text ends "...Fn,"
+    const char digit = LastTagName(t).back(); // the text ends "...Fn,"
     static constexpr std::array<std::string_view, 4> classes = {"12468", "3579", "579", "468"};
     return classes[static_cast<std::size_t>(k - 1)].find(digit) != std::string_view::npos;
 }
 
-// The state of one word's ezafe decision: its neighbours and their tag texts.
+// The state of one word's ezafe decision: its neighbours and their tags.
 class EzafeContext {
 public:
-    EzafeContext(const TLexicons& lexicons, const TWordList& list, std::size_t i, AnsiString t0)
-        : FLexicons(lexicons), FList(list), FIndex(i), T0(std::move(t0)) {
-        for (int k = 1; k <= 4; ++k)
-            FTags[static_cast<std::size_t>(k)] = TagText(W(k));
-    }
+    EzafeContext(const TLexicons& lexicons, const TWordList& list, std::size_t i, TTagSet t0)
+        : FLexicons(lexicons), FList(list), FIndex(i), T0(t0) {}
 
     const TWordInfo& W(int k) const { return At(FList, static_cast<std::ptrdiff_t>(FIndex) + k); }
-    const AnsiString& T(int k) const { return FTags[static_cast<std::size_t>(k)]; }
+    TTagSet T(int k) const { return W(k).Tags; }
     bool Compound(const AnsiString& noun, const AnsiString& infinitive) const {
         TAfal2REC record;
         return !noun.empty() && !infinitive.empty() &&
@@ -99,8 +96,7 @@ public:
     const TLexicons& FLexicons;
     const TWordList& FList;
     std::size_t FIndex;
-    AnsiString T0;
-    std::array<AnsiString, 5> FTags;
+    TTagSet T0;
 };
 
 bool EzafeContext::N() const {
@@ -114,7 +110,7 @@ bool EzafeContext::N() const {
             e = false;
     if (HasAny(T0, {"H", "A"}) || FClass(T0, 1) || w0.Word == Vey || w0.Word == Ou)
         return false;
-    if (T(1).empty())
+    if (NoTags(T(1)))
         e = e && !FirstIsAffix(W(1));
     e = e && !Has(T(1), "H") && !FClass(T(1), 1);
     if (FClass(T(1), 2)) {
@@ -198,7 +194,7 @@ bool EzafeContext::S() const {
         if (Compound(W(1).StemWord, v))
             f = false;
     }
-    if (T0 == "S3" || T0 == "S3,")
+    if (OnlyTag(T0, TType::S3))
         f = false;
     return f && !NonHead(T(1)) && !Has(T(1), "F");
 }
@@ -214,7 +210,7 @@ bool EzafeContext::M() const {
         f = false;
     if (Has(T(1), "M1") && (Compound(W(0).StemWord, W(1).StemWord) || OneOf(M1Verbs, W(1).Word)))
         f = false;
-    return f && !T(1).empty() && !Has(T(1), "F") && !NonHead(T(1));
+    return f && !NoTags(T(1)) && !Has(T(1), "F") && !NonHead(T(1));
 }
 
 bool EzafeContext::F() const {
@@ -226,7 +222,7 @@ bool EzafeContext::F() const {
     } else {
         const TWordInfo& w1 = W(1);
         const TTagSet verbTags = w1.Segments[0].Seg.VerbRec.Tags;
-        const ArrayTType l = TagsToList(verbTags.Empty() ? w1.Tags : verbTags);
+        const TTagSet w1Tags = verbTags.Empty() ? w1.Tags : verbTags;
         if (FirstIsAffix(w1) || FeaturesExactly(FirstAffixReading(w1), TFeature::sh5)) {
             f = false;
         } else if (HasAny(T(1), {"N", "S", "M"})) {
@@ -245,7 +241,7 @@ bool EzafeContext::F() const {
             const TTagSet blocking{TType::H1, TType::H2, TType::H3, TType::H4,
                                    TType::H5, TType::H6, TType::H7, TType::H8,
                                    TType::F1, TType::F4, TType::F5, TType::F8};
-            if (ListMeetsTags(l, blocking))
+            if (SharesTag(w1Tags, blocking))
                 f = false;
         }
         if (FirstIsAffix(W(2)) || FeaturesExactly(FirstAffixReading(W(2)), TFeature::sh5))
@@ -329,17 +325,16 @@ void EzafePass(const TLexicons& lexicons, const TAnalysisSettings& settings, TWo
             continue;
         }
         TTagSet seen = word.Tags;
-        if (TagsToText(seen) == "S7,")
+        if (OnlyTag(seen, TType::S7))
             seen.Include(TType::N1);
-        const EzafeContext x(lexicons, list, i, TagsToText(seen));
-        const AnsiString& t0 = x.T0;
+        const EzafeContext x(lexicons, list, i, seen);
+        const TTagSet t0 = x.T0;
         bool allowed = word.Ezafe != 0;
         const TInfo* w1Stem = LastSegment(x.W(1), TSegKind::Word);
         if ((list.size() >= 2 && i + 1 == list.size()) || word.Word == x.W(1).Word ||
             HasAny(t0, {"AB", "K1"}) || Has(x.T(1), "K2") ||
             ((Has(x.T(1), "N") || Has(x.T(1), "S")) && w1Stem != nullptr &&
-             TagsToText(w1Stem->Seg.WordRec.Tags).find("N6") != AnsiString::npos &&
-             x.IsVerb(x.W(1).StemWord)))
+             Has(w1Stem->Seg.WordRec.Tags, "N6") && x.IsVerb(x.W(1).StemWord)))
             allowed = false;
         const AnsiString phonemes = word.Phonemes;
         if (!settings.AddKasreVowel &&
@@ -353,7 +348,7 @@ void EzafePass(const TLexicons& lexicons, const TAnalysisSettings& settings, TWo
                             (!Has(t0, "Z") || x.Z()) && (!Has(t0, "G") || Has(t0, "N1")) &&
                             (!Has(t0, "A") || x.A()) &&
                             (!Has(t0, "D") || !phonemes.ends_with("e")) && !Has(t0, "SY");
-        if (t0.empty() || !allowed || !passes) {
+        if (NoTags(t0) || !allowed || !passes) {
             word.Ezafe = 0;
             continue;
         }
@@ -375,7 +370,7 @@ void VaOPass(const TLexicons& lexicons, TWordList& list) {
     const auto takeReading = [&](TWordInfo& word, const AnsiString& wanted, TTagSet tags) {
         if (wanted.empty() || word.Phonemes.find(wanted) != AnsiString::npos)
             return;
-        const bool verb = TagsToText(tags).find('F') != AnsiString::npos;
+        const bool verb = Has(tags, "F");
         std::vector<AnsiString> readings;
         if (verb) {
             const TInfo* segment = LastSegment(word, TSegKind::Verb);

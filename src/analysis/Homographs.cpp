@@ -151,14 +151,14 @@ void CompoundVerbNouns(const TLexicons& lexicons, TWordList& list) {
             return At(list, static_cast<std::ptrdiff_t>(i) + offset);
         };
         TWordInfo& c = list[i];
-        const AnsiString tc = TagText(c), tn = TagText(at(1)), tn2 = TagText(at(2));
+        const TTagSet tc = c.Tags, tn = at(1).Tags, tn2 = at(2).Tags;
         if (HasAny(tc, {"N", "S", "M"}) && HasAny(tn, {"F", "M1"})) {
             const AnsiString verb = Has(tn, "F8") && Has(tn2, "F") ? InfinitiveOf(at(2))
                                     : Has(tn, "F")                 ? InfinitiveOf(at(1))
                                                                    : at(1).Word;
             ReadNounOfCompound(lexicons, c, verb);
         }
-        if (c.Word == words::Ra && i > 0 && HasAny(TagText(list[i - 1]), {"N", "S", "M"})) {
+        if (c.Word == words::Ra && i > 0 && HasAny(list[i - 1].Tags, {"N", "S", "M"})) {
             AnsiString verb;
             if (HasAny(tn, {"F6", "F7", "F8", "F9"}) && Has(tn2, "F"))
                 verb = InfinitiveOf(at(2));
@@ -175,8 +175,8 @@ void CompoundVerbVerbs(const TLexicons& lexicons, TWordList& list) {
         TWordInfo& c = list[i];
         TWordInfo* n = i + 1 < list.size() ? &list[i + 1] : nullptr;
         TWordInfo* n2 = i + 2 < list.size() ? &list[i + 2] : nullptr;
-        const AnsiString tn = n != nullptr ? TagText(*n) : AnsiString();
-        const AnsiString tn2 = n2 != nullptr ? TagText(*n2) : AnsiString();
+        const TTagSet tn = n != nullptr ? n->Tags : TTagSet{};
+        const TTagSet tn2 = n2 != nullptr ? n2->Tags : TTagSet{};
         const AnsiString noun = c.Word == words::Ra && i > 0 ? StemOf(list[i - 1]) : StemOf(c);
         bool substituted = false;
         if (n != nullptr && Has(tn, "F") && ReadVerbOfCompound(lexicons, noun, *n)) {
@@ -201,7 +201,7 @@ void CompoundVerbVerbs(const TLexicons& lexicons, TWordList& list) {
             }
         }
         TWordsREC record;
-        if (IsVerbHomograph(c.Word) && Has(TagText(c), "F") && n != nullptr &&
+        if (IsVerbHomograph(c.Word) && Has(c.Tags, "F") && n != nullptr &&
             (Has(tn, "F") || n->Word == c.Word) && lexicons.FindWord(c.Word, record)) {
             ReadAsWord(c, record);
         }

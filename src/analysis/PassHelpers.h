@@ -35,19 +35,44 @@ inline const TWordInfo& At(const std::vector<TWordInfo>& list, std::ptrdiff_t i)
                : EmptyWord();
 }
 
-inline bool Has(std::string_view tagText, std::string_view part) {
-    return tagText.find(part) != std::string_view::npos;
+// A piece of a tag name the rules test for ("N", "F3", "SY"), held as the
+// tags whose name contains it: the text of a set (each name followed by ",")
+// contains such a piece exactly when the set has one of these tags.
+struct TTagPart {
+    std::uint64_t Bits = 0;
+
+    consteval TTagPart(const char* part) {
+        const std::string_view piece(part);
+        if (piece.empty() || piece.find(',') != std::string_view::npos)
+            throw "a tag part is a non-empty piece of one tag name";
+        for (int t = 0; t < TagCount; ++t)
+            if (TagNames[static_cast<std::size_t>(t)].find(piece) != std::string_view::npos)
+                Bits |= std::uint64_t{1} << t;
+    }
+};
+
+inline bool Has(TTagSet tags, TTagPart part) {
+    return (tags.Bits & part.Bits) != 0;
 }
 
-inline bool HasAny(std::string_view tagText, std::initializer_list<std::string_view> parts) {
-    for (std::string_view part : parts)
-        if (Has(tagText, part))
+inline bool HasAny(TTagSet tags, std::initializer_list<TTagPart> parts) {
+    for (TTagPart part : parts)
+        if (Has(tags, part))
             return true;
     return false;
 }
 
-inline AnsiString TagText(const TWordInfo& word) {
-    return TagsToText(word.Tags);
+// No tag at all: the set's text is empty.
+inline bool NoTags(TTagSet tags) {
+    return (tags.Bits & AllTagBits) == 0;
+}
+// The set's text is that one tag's name.
+inline bool OnlyTag(TTagSet tags, TType tag) {
+    return (tags.Bits & AllTagBits) == TTagSet{tag}.Bits;
+}
+// The sets have a tag in common.
+inline bool SharesTag(TTagSet a, TTagSet b) {
+    return (a.Bits & b.Bits & AllTagBits) != 0;
 }
 
 // The segment with a word (or verb) record nearest the end; nullptr when none.

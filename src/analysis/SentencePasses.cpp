@@ -72,16 +72,20 @@ const TPasPishREC* DetachedSuffixReading(const TInfo& segment, const ArrayTType&
     return nullptr;
 }
 
-std::uint8_t VerbBreak(std::string_view t0, std::string_view t1) {
+std::uint8_t VerbBreak(TTagSet t0, TTagSet t1) {
     if (Has(t0, "F1") || Has(t0, "F2"))
         return Major;
-    for (std::string_view tag : {"F3", "F4", "F5", "F6", "F7", "F8", "F9", "F11"}) {
-        if (!Has(t0, tag))
-            continue;
-        if (tag == "F4" || tag == "F11")
-            return Major;
-        return Has(t1, "F") ? Minor : Major;
-    }
+    // The first class the verb has decides; some always end a phrase.
+    struct VerbClass {
+        TTagPart Class;
+        bool AlwaysMajor;
+    };
+    static constexpr VerbClass classes[] = {{"F3", false}, {"F4", true},  {"F5", false},
+                                            {"F6", false}, {"F7", false}, {"F8", false},
+                                            {"F9", false}, {"F11", true}};
+    for (const VerbClass& verb : classes)
+        if (Has(t0, verb.Class))
+            return verb.AlwaysMajor || !Has(t1, "F") ? Major : Minor;
     return NoBreak;
 }
 
@@ -109,7 +113,7 @@ void ArabicConstructions(const TLexicons& lexicons, TWordList& list) {
             return n.Word.starts_with(words::Article) ? ArticleReading(lexicons, n.Word, n.Phonemes)
                                                       : n.Phonemes;
         };
-        if (i > 0 && c.Word == Ibn && i + 1 < list.size() && Has(TagText(list[i - 1]), "N")) {
+        if (i > 0 && c.Word == Ibn && i + 1 < list.size() && Has(list[i - 1].Tags, "N")) {
             TWordInfo& p = list[i - 1];
             p.Word += AnsiString(words::KasraMark) + c.Word + n.Word;
             Cut(p.Word, WordInfoCapacity::Word);
@@ -122,8 +126,7 @@ void ArabicConstructions(const TLexicons& lexicons, TWordList& list) {
         }
         TWordsREC record;
         if (IsVerbHomograph(c.Word) &&
-            ((Has(TagText(c), "F") && i > 0 && Has(TagText(list[i - 1]), "Z2")) ||
-             n.Word == words::Ra) &&
+            ((Has(c.Tags, "F") && i > 0 && Has(list[i - 1].Tags, "Z2")) || n.Word == words::Ra) &&
             lexicons.FindWord(c.Word, record)) {
             ReadAsWord(c, record);
             continue;
@@ -204,7 +207,7 @@ void JoinVerbPrefixes(TWordList& list) {
         const bool nemi = !mi && IsMiWord(c, words::Nemi, "nemi");
         if (!mi && !nemi)
             continue;
-        const bool verb = Has(TagText(n), "F");
+        const bool verb = Has(n.Tags, "F");
         const bool tavan = n.Word == words::Tavan;
         if (!verb && !tavan)
             continue;
@@ -281,12 +284,11 @@ void NumberAnd(TWordList& list) {
     for (std::size_t i = 0; i + 2 < list.size(); ++i) {
         TWordInfo& c = list[i];
         const TWordInfo& n = list[i + 1];
-        const AnsiString t2 = TagText(list[i + 2]);
+        const TTagSet t2 = list[i + 2].Tags;
         AnsiString va = n.Phonemes;
         va.erase(0, va.find_first_not_of(' '));
         va.erase(va.find_last_not_of(' ') + 1);
-        if (!Has(TagText(c), "A1") || va != "va" ||
-            !(Has(t2, "A1") || Has(t2, "A4") || Has(t2, "A5")))
+        if (!Has(c.Tags, "A1") || va != "va" || !(Has(t2, "A1") || Has(t2, "A4") || Has(t2, "A5")))
             continue;
         c.Phonemes += c.Phonemes == "si" ? "yo" : "o";
         c.Word += words::Vav;
@@ -312,8 +314,8 @@ void FillPronunciations(TWordList& list) {
 void PhraseBreaks(TWordList& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         TWordInfo& c = list[i];
-        const AnsiString t0 = TagText(c);
-        const AnsiString t1 = TagText(At(list, static_cast<std::ptrdiff_t>(i) + 1));
+        const TTagSet t0 = c.Tags;
+        const TTagSet t1 = At(list, static_cast<std::ptrdiff_t>(i) + 1).Tags;
         if (!Has(t1, "AL")) {
             if (Has(t0, "F")) {
                 if (const std::uint8_t level = VerbBreak(t0, t1); level != NoBreak)
@@ -330,13 +332,13 @@ void PhraseBreaks(TWordList& list) {
 }
 
 void SentenceIntonation(TWordList& list) {
-    if (list.size() < 2 || !Has(TagText(list.back()), "SY"))
+    if (list.size() < 2 || !Has(list.back().Tags, "SY"))
         return;
     const AnsiString& mark = list.back().Word;
     const auto contour = [&](std::int32_t kind) {
         bool marked = false;
         for (std::size_t i = 0; i + 1 < list.size(); ++i)
-            if (Has(TagText(list[i]), "H6")) {
+            if (Has(list[i].Tags, "H6")) {
                 list[i].Intonation = kind;
                 marked = true;
             }

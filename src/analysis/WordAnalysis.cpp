@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr std::string_view Vav = "\xE6";        // و
 constexpr std::string_view VavWithFatha = "\xE6\xF3";
 constexpr std::string_view VavWithDamma = "\xE6\xF5";
 constexpr std::string_view NumberJoiner = " \xE6 "; // " و "
-constexpr int PositionDigits = 7;
+constexpr std::size_t PositionDigits = 7;
 // Short-vowel and tanwin marks a user may type on a word.
 constexpr std::string_view VowelMarks = "\xF0\xF1\xF2\xF3\xF5\xF6\xF8\xFA";
 // The marks that count as "carrying vowel marks" for the sentence loop.
@@ -49,10 +49,12 @@ bool IsPunctuation(char c) {
     return Punctuation.find(c) != std::string_view::npos;
 }
 
+// The position as PositionDigits digits with leading zeros; a larger number keeps all its digits.
 AnsiString PositionText(int position) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*d", PositionDigits, std::max(position, 0));
-    return text;
+    AnsiString digits = std::to_string(std::max(position, 0));
+    if (digits.size() < PositionDigits)
+        digits.insert(0, PositionDigits - digits.size(), '0');
+    return digits;
 }
 
 void Cut(AnsiString& text, std::size_t capacity) {
@@ -72,7 +74,7 @@ TWordInfo FromWord(const AnsiString& text, const TWordsREC& record) {
     info.Vocalized = record.Vocalized;
     info.Phonemes = record.Phonemes;
     info.Tags = record.Tags;
-    info.Segments = {WordSegment(text, record)};
+    info.Segments[0] = WordSegment(text, record);
     return info;
 }
 
@@ -82,7 +84,7 @@ TWordInfo FromVerb(const AnsiString& text, const TAfalREC& record) {
     info.Vocalized = record.Vocalized;
     info.Phonemes = record.Phonemes;
     info.Tags = record.Tags;
-    info.Segments = {VerbSegment(text, record)};
+    info.Segments[0] = VerbSegment(text, record);
     return info;
 }
 
@@ -99,16 +101,16 @@ bool ReadStandaloneAffix(const TLexicons& lexicons, const AnsiString& word, TWor
     const bool isPrefix = lexicons.FindPrefixReadings(word, prefix);
     if (!isSuffix && !isPrefix)
         return false;
-    info.Segments.clear();
-    if (isSuffix)
-        info.Segments.push_back(AffixSegment(word, suffix, 1));
-    if (isPrefix)
-        info.Segments.push_back(AffixSegment(word, prefix, 2));
     const TAffixReadings& readings = isPrefix ? prefix : suffix;
     const bool single = readings[1].Affix.empty();
     info.Word = readings[0].Affix;
     info.Vocalized = readings[0].Vocalized;
     info.Phonemes = single && !(isPrefix && isSuffix) ? readings[0].Phonemes : AnsiString();
+    info.Segments.clear();
+    if (isSuffix)
+        info.Segments.push_back(AffixSegment(word, std::move(suffix), 1));
+    if (isPrefix)
+        info.Segments.push_back(AffixSegment(word, std::move(prefix), 2));
     return true;
 }
 
@@ -153,10 +155,10 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
                                      const AnsiString& previousWord) {
     AnsiString word = rawWord;
     TWordsREC record;
-    TWordInfo info;
+    const AnsiString positionText = PositionText(position);
     const auto finish = [&](TWordInfo result) {
         for (TInfo& segment : result.Segments)
-            segment.Seg.Position = PositionText(position);
+            segment.Seg.Position = positionText;
         CutToFields(result);
         return result;
     };
@@ -173,19 +175,21 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
         FLexicons.Settings.Tabdil_Ebarat) {
         TEbaratREC phrase;
         if (FLexicons.FindPhraseReading(word.substr(1, word.size() - 2), phrase)) {
+            TWordInfo info;
             info.Word = info.Vocalized = phrase.Text;
             info.Phonemes = phrase.Phonemes;
             info.Tags = phrase.Tags;
-            return finish(info);
+            return finish(std::move(info));
         }
     }
     if (const int k = FLexicons.UserDictionary().Find(NormaliseKey(word)); k > 0) {
         const TWordsREC user = FLexicons.UserDictionary().WordRecord(k);
+        TWordInfo info;
         info.Word = user.Word;
         info.Vocalized = user.Vocalized;
         info.Phonemes = user.Phonemes;
         info.Tags = user.Tags;
-        return finish(info);
+        return finish(std::move(info));
     }
     TAfalREC verb;
     if (!previousWord.empty() && FLexicons.FindVerbAfter(word, previousWord, verb))
@@ -194,24 +198,24 @@ TWordInfo TWordAnalyser::ResolveWord(int position, const AnsiString& rawWord,
         return finish(FromWord(word, record));
     if (FLexicons.FindVerb(word, verb))
         return finish(FromVerb(word, verb));
+    TWordInfo info;
     if (ReadStandaloneAffix(FLexicons, word, info))
-        return finish(info);
+        return finish(std::move(info));
     TWordTwoREC pair;
     if (!previousWord.empty() && FLexicons.FindWordPair(previousWord, word, pair)) {
         info.Word = pair.Word1 + pair.Word2;
         info.Vocalized = info.Word;
         info.Phonemes = pair.Phonemes;
         info.Tags = pair.Tags;
-        TInfo segment;
+        TInfo& segment = info.Segments[0];
         segment.Text = word;
         segment.SegTags = pair.Tags;
         segment.Seg.Kind = TSegKind::Pair;
-        segment.Seg.PairRec = pair;
-        info.Segments = {segment};
-        return finish(info);
+        segment.Seg.PairRec = std::move(pair);
+        return finish(std::move(info));
     }
     if (ReadJoinedVav(FLexicons, word, info))
-        return finish(info);
+        return finish(std::move(info));
     return finish(AnalyseUnlistedWord(word));
 }
 
@@ -225,7 +229,7 @@ TWordInfo TWordAnalyser::AnalyseUnlistedWord(const AnsiString& word) {
         info.Tags = TTagSet{TType::SY};
         return info;
     }
-    using Choose = TWordInfo (*)(const TLexicons&, const AnsiString&, const TSegmentations&);
+    using Choose = TWordInfo (*)(const TLexicons&, const AnsiString&, TSegmentations);
     const std::pair<TDecomposeMode, Choose> analyses[] = {
         {TDecomposeMode::VerbAffixes, ChooseVerbAnalysis},
         {TDecomposeMode::Affixes, ChooseAffixAnalysis},
@@ -285,8 +289,8 @@ TWordInfo TWordAnalyser::AnalyseOne(int position, AnsiString word, const AnsiStr
         word.pop_back();
         ezafe = 0;
     }
-    TWordInfo info;
     const auto token = [&] {
+        TWordInfo info;
         info.Word = word;
         info.Token = 1;
         CutToFields(info);
@@ -297,24 +301,25 @@ TWordInfo TWordAnalyser::AnalyseOne(int position, AnsiString word, const AnsiStr
         static_cast<unsigned char>(word[1]) <= LastControlToken)
         return token();
     if (word.empty())
-        return info;
+        return {};
     TWordsREC record;
     const auto first = static_cast<unsigned char>(word[0]);
-    if ((word.find(' ') != AnsiString::npos || !FLexicons.FindWord(word, record)) &&
-        (first < ' ' || !IsWordStart(first)))
+    if ((first < ' ' || !IsWordStart(first)) &&
+        (word.find(' ') != AnsiString::npos || !FLexicons.FindWord(word, record)))
         return token();
     if (first >= '0' && first <= '9')
         return ReadNumber(position, word);
     const std::size_t marks = CountOf(word, ShortVowelMarks);
-    if (word.size() >= 2 && word.back() == Kasra && marks == 1) {
-        info = ResolveWord(position, word.substr(0, word.size() - 1), previous);
+    // A single kasra typed at the end is the ezafe, said on the word without it.
+    const bool typedKasra = word.size() >= 2 && word.back() == Kasra && marks == 1;
+    TWordInfo info = typedKasra ? ResolveWord(position, word.substr(0, word.size() - 1), previous)
+                     : WithoutMarks(word).size() >= 2 && marks > 0
+                         ? ResolveVocalizedWord(word, position)
+                         : ResolveWord(position, word, previous);
+    if (typedKasra) {
         if (!info.Phonemes.ends_with("e"))
             info.Phonemes += "e";
         ezafe = 0;
-    } else if (WithoutMarks(word).size() >= 2 && marks > 0) {
-        info = ResolveVocalizedWord(word, position);
-    } else {
-        info = ResolveWord(position, word, previous);
     }
     info.Ezafe = ezafe;
     if (FHamzaDropped)
@@ -335,8 +340,9 @@ std::vector<TWordInfo> TWordAnalyser::AnalyseWords(const std::vector<AnsiString>
     bool afterNonJoiner = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const AnsiString word = NormaliseKey(words[i]);
-        TWordInfo info = afterNonJoiner ? ReadSuffixAfterNonJoiner(word) : TWordInfo{};
-        if (info.Word.empty())
+        TWordInfo info = afterNonJoiner ? ReadSuffixAfterNonJoiner(word)
+                                        : AnalyseOne(static_cast<int>(i), word, previous);
+        if (afterNonJoiner && info.Word.empty())
             info = AnalyseOne(static_cast<int>(i), word, previous);
         afterNonJoiner = word.ends_with(ZeroWidthNonJoiner);
         previous = afterNonJoiner ? word.substr(0, word.size() - 1) : word;

@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include "ModalDialog.h"
 #include "Spoken.h"
 #include "StrMan.h"
 
@@ -114,6 +115,6 @@ int ShowTalkingDialog(const QString& message, const QString& caption, TStrMan* s
     TfrmDialog dialog(message, caption, strMan, flags, icon, buttons, QApplication::activeWindow());
     if (OnTalkingDialogShown)
         OnTalkingDialogShown(dialog);
-    const int result = dialog.exec();
+    const int result = RunModalAndReturn(dialog);
     return result == QDialog::Rejected ? kResultCancel : result;
 }

@@ -366,8 +366,6 @@ QWidget* TfrmMain::BuildSarPage() {
     EChecked = new QCheckBox(OnScreen(Texts::Checked), PDetailSar);
     EChecked->setObjectName(QStringLiteral("EChecked"));
     EChecked->setToolTip(Texts::Checked);
-    EChecked->setProperty("Hint", Texts::Checked);
-    EChecked->setProperty("Tag", kTagEnglish);
     new TFieldLink(*sar, QStringLiteral("Checked"), EChecked);
     form->addRow(EChecked);
     BuildEdit(PDetailSar, "EDocGharar", Texts::DocGharar, kTagFarsi, 250, sar, "DocGharar");

@@ -5,5 +5,12 @@ std::function<void(QDialog&)> OnModalDialogShown;
 int ExecModal(QDialog& dialog) {
     if (OnModalDialogShown)
         OnModalDialogShown(dialog);
-    return dialog.exec();
+    return RunModalAndReturn(dialog);
+}
+
+int RunModalAndReturn(QDialog& dialog) {
+    const int result = dialog.exec();
+    if (QWidget* parent = dialog.parentWidget(); parent != nullptr && parent->isVisible())
+        parent->window()->activateWindow();
+    return result;
 }

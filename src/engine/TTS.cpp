@@ -340,13 +340,15 @@ void TTTS::Speak(const AnsiString& Text, bool Flush, const AnsiString& OutFile) 
         FText = NormaliseSpeechText(Text);
         AnsiString queued =
             FBackEnd == kParametric ? EscapeBreakChars(FText, FHts->BreakChars) : FText;
-        if (FSpeakCharWithVoice && (FText.size() == 1 || IsAsciiWithoutLetters(FText))) {
-            SpeakSingleChar();
+        if (FSpeakCharWithVoice && (FText.size() == 1 || IsAsciiWithoutLetters(FText)) &&
+            SpeakSingleChar())
             return;
-        }
         if (Trim(queued).empty())
             return;
-        FData->Lexicons.ReplaceAbbreviationsAndPhrases(queued);
+        // One character alone is a letter typed or read by itself, not the
+        // abbreviation that letter stands for in running text.
+        if (queued.size() > 1)
+            FData->Lexicons.ReplaceAbbreviationsAndPhrases(queued);
         if (Flush) {
             FTexts.clear();
             Stop();
@@ -364,15 +366,23 @@ void TTTS::Speak(const AnsiString& Text, bool Flush, const AnsiString& OutFile) 
     }
 }
 
-void TTTS::SpeakSingleChar() {
+// A character said by name: by the Latin voice, else from its recording. The
+// recordings hold most letters under the letter itself rather than under the
+// names "pe pe", "che che" and "te te". False when no recording says it; the
+// engine then reads it like any text.
+bool TTTS::SpeakSingleChar() {
     if (FText.size() != 1 || IsLatinChar(static_cast<unsigned char>(FText[0]))) {
         FEci->Speak(FText);
-        return;
+        return true;
     }
     FPlayer.Stop();
-    const std::string sound = FStream->GetSound(SpokenName(FText));
-    if (!sound.empty() && FPlayer.LoadSound(sound, true))
-        FPlayer.Play();
+    std::string sound = FStream->GetSound(SpokenName(FText));
+    if (sound.empty())
+        sound = FStream->GetSound(FText);
+    if (sound.empty() || !FPlayer.LoadSound(sound, true))
+        return false;
+    FPlayer.Play();
+    return true;
 }
 
 void TTTS::ProcessNextText() {

@@ -148,7 +148,7 @@ private:
     void ContinueUnits();
     bool PlayHeadUnit();
     std::string UnitSound(const AnsiString& unit);
-    void SpeakSingleChar();
+    bool SpeakSingleChar();
     void Finish(bool Finished);
     void KeyTimerTimer();
     void VoiceKey(std::uint8_t kind, const char* spokenUtf8);

@@ -250,11 +250,45 @@ AnsiString SymbolWord(char c) {
     }
 }
 
+// ----- Letters -----
+
+bool HasVowel(std::string_view phonemes) {
+    return std::any_of(phonemes.begin(), phonemes.end(), IsPhonemeVowel);
+}
+
+// The names of the letters in phoneme letters. A letter standing alone is read
+// by its name where its reading has no vowel to say.
+AnsiString LetterName(std::string_view word) {
+    static const std::vector<std::pair<AnsiString, AnsiString>> names = [] {
+        const std::pair<const char*, const char*> table[] = {
+            {"ب", "be"},   {"پ", "pe"},    {"ت", "te"},    {"ث", "se"},    {"ج", "jim"},
+            {"چ", "Ce"},   {"ح", "he"},    {"خ", "xe"},    {"د", "dAl"},   {"ذ", "zAl"},
+            {"ر", "re"},   {"ز", "ze"},    {"ژ", "Ze"},    {"س", "sin"},   {"ش", "Sin"},
+            {"ص", "sAd"},  {"ض", "zAd"},   {"ط", "tA"},    {"ظ", "zA"},    {"ع", "weyn"},
+            {"غ", "qeyn"}, {"ف", "fe"},    {"ق", "qAf"},   {"ك", "kAf"},   {"گ", "gAf"},
+            {"ل", "lAm"},  {"م", "mim"},   {"ن", "nun"},   {"و", "vAv"},   {"ه", "he"},
+            {"ي", "ye"},   {"ء", "hamze"}, {"أ", "hamze"}, {"ؤ", "hamze"}, {"ئ", "hamze"},
+            {"ة", "te"},
+        };
+        std::vector<std::pair<AnsiString, AnsiString>> converted;
+        for (const auto& [letter, name] : table)
+            converted.emplace_back(Utf8ToAnsi(letter), name);
+        return converted;
+    }();
+    for (const auto& [letter, name] : names)
+        if (word == letter)
+            return name;
+    return {};
+}
+
 bool IsNeighbourOfSymbol(const TWordInfo& word) {
     return word.Tags.Has(TType::A1) || word.Word.size() == 1;
 }
 
 // ----- Syllables -----
+
+// The vowel a reader puts between consonants that no written vowel separates.
+constexpr char kClusterVowel = 'e';
 
 bool IsVowel(std::string_view s, std::size_t position) {
     return position >= 1 && position <= s.size() && IsPhonemeVowel(s[position - 1]);
@@ -285,6 +319,47 @@ void AddClosedSyllable(std::string_view s, std::size_t v, bool previousVowel, bo
     // its coda with the cluster vowel.
     units.push_back(candidate.substr(0, 2));
     units.push_back(Part(candidate, 3, 3) + options.Erab_NotSylab + Part(candidate, 4, 4));
+}
+
+// The syllable units of a prepared pronunciation, one per vowel at most.
+std::vector<AnsiString> CutSyllables(std::string_view s, const TLexicons& lexicons,
+                                     const TSyllableOptions& options) {
+    const std::size_t length = s.size();
+    std::vector<AnsiString> units;
+    for (std::size_t v = 1; v <= length; ++v) {
+        if (!IsVowel(s, v))
+            continue;
+        const bool previousVowel = IsVowel(s, v - 1);
+        if (v == length) {
+            units.push_back(Part(s, v - 1, v));
+            continue;
+        }
+        const std::size_t n = v + 2 <= length ? v + 2 : v + 1;
+        if (IsVowel(s, n)) {
+            units.push_back(previousVowel ? Part(s, v, v) : Part(s, v - 1, v));
+        } else if (IsVowel(s, v + 3)) {
+            units.push_back(IsVowel(s, v + 1) ? Part(s, v - 1, v) : Part(s, v - 1, v + 1));
+        } else {
+            AddClosedSyllable(s, v, previousVowel, v + 3 > length, lexicons, options, units);
+        }
+    }
+    return units;
+}
+
+// The vowel after every consonant that another consonant follows, and after
+// a word of one consonant: every syllable is then open or closed by one
+// consonant, which the inventory always holds.
+AnsiString WithClusterVowels(std::string_view s, std::string_view vowel) {
+    AnsiString result;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        result += s[i];
+        const bool consonant = !IsPhonemeVowel(s[i]);
+        if (consonant && i + 1 < s.size() && !IsPhonemeVowel(s[i + 1]))
+            result += vowel;
+    }
+    if (std::none_of(result.begin(), result.end(), IsPhonemeVowel))
+        result += vowel;
+    return result;
 }
 
 } // namespace
@@ -433,6 +508,9 @@ AnsiString SpokenPhonemes(const std::vector<TWordInfo>& words, std::size_t index
     const TWordInfo& word = words[index];
     if (IsEscapePair(word.Word))
         return word.Word;
+    if (!HasVowel(word.Phonemes))
+        if (AnsiString name = LetterName(word.Word); !name.empty())
+            return name;
     if (readSymbol || !word.Tags.Has(TType::SY) || shortUtterance)
         return word.Phonemes;
     const bool numberMark =
@@ -481,24 +559,14 @@ AnsiString SpokenName(std::string_view character) {
 std::vector<AnsiString> Syllabify(std::string_view phonemes, const TLexicons& lexicons,
                                   const TSyllableOptions& options) {
     const AnsiString s = PrepareForSyllables(phonemes, options.Erab_NotSylab);
-    const std::size_t length = s.size();
-    std::vector<AnsiString> units;
-    for (std::size_t v = 1; v <= length; ++v) {
-        if (!IsVowel(s, v))
-            continue;
-        const bool previousVowel = IsVowel(s, v - 1);
-        if (v == length) {
-            units.push_back(Part(s, v - 1, v));
-            continue;
-        }
-        const std::size_t n = v + 2 <= length ? v + 2 : v + 1;
-        if (IsVowel(s, n)) {
-            units.push_back(previousVowel ? Part(s, v, v) : Part(s, v - 1, v));
-        } else if (IsVowel(s, v + 3)) {
-            units.push_back(IsVowel(s, v + 1) ? Part(s, v - 1, v) : Part(s, v - 1, v + 1));
-        } else {
-            AddClosedSyllable(s, v, previousVowel, v + 3 > length, lexicons, options, units);
-        }
+    std::vector<AnsiString> units = CutSyllables(s, lexicons, options);
+    // A word is never dropped: when its phonemes give no syllable (no vowel
+    // at all, or only a coda the inventory lacks), it is read as a reader
+    // reads an unknown word, with the cluster vowel between its consonants.
+    if (units.empty() && !s.empty()) {
+        const AnsiString vowel =
+            options.Erab_NotSylab.empty() ? AnsiString(1, kClusterVowel) : options.Erab_NotSylab;
+        units = CutSyllables(WithClusterVowels(s, vowel), lexicons, options);
     }
     return units;
 }

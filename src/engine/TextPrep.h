@@ -55,7 +55,8 @@ std::vector<AnsiString> Tokenise(std::string_view sentence);
 // Whether a word is an escape pair of the parametric voice.
 bool IsEscapePair(std::string_view word);
 // The pronunciation of word `index` of a sentence after the symbol rule:
-// silent symbols give the empty text.
+// silent symbols give the empty text, and a lone letter whose reading has no
+// vowel gives the letter's name.
 AnsiString SpokenPhonemes(const std::vector<TWordInfo>& words, std::size_t index, bool readSymbol,
                           bool shortUtterance);
 // Punctuation of a Latin text read as English words where it stands alone.
@@ -64,7 +65,9 @@ AnsiString ReadSymbols(std::string_view text, bool readSymbol);
 // voice.
 AnsiString SpokenName(std::string_view character);
 
-// Syllable units of a pronunciation for back ends 0 to 3.
+// Syllable units of a pronunciation for back ends 0 to 3. A pronunciation that
+// gives none is cut again with the cluster vowel (Erab_NotSylab, else e)
+// between its consonants, so that no word goes unsaid.
 struct TSyllableOptions {
     int BackEnd = 0;
     AnsiString Erab_NotSylab;

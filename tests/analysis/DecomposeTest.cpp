@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -103,6 +104,25 @@ TEST(VerbAnalysis, FealSuffixKeepsTheVerbClass) {
     EXPECT_EQ(info.Phonemes, "naraftim");
     // "ن" leaves F5; the personal ending keeps that class instead of its own tags.
     EXPECT_EQ(info.Tags, TTagSet{TType::F5});
+}
+
+// A segment that is no affix stores no readings but reads as empty ones; a
+// copied affix segment keeps its readings when the original changes.
+TEST(SegmentReadings, CopiesAreIndependentAndNonAffixesReadEmpty) {
+    TAffixReadings readings{};
+    readings[0].Affix = A("ها");
+    readings[1].Affix = A("ان");
+    TSegment affix;
+    affix.AffixReadings = readings;
+    TSegment copy = affix;
+    affix.AffixReadings = TAffixReadings{};
+    EXPECT_EQ(copy.AffixReadings[1].Affix, A("ان"));
+    EXPECT_TRUE(affix.AffixReadings[1].Affix.empty());
+    const TSegment word;
+    EXPECT_EQ(std::distance(word.AffixReadings.begin(), word.AffixReadings.end()),
+              MaxAffixReadings);
+    copy = word;
+    EXPECT_TRUE(copy.AffixReadings[0].Affix.empty());
 }
 
 TEST(CompoundAnalysis, SplitsIntoWordsAllowingOnlyZeAndVavAlone) {

@@ -20,6 +20,15 @@ protected:
         std::string error;
         ASSERT_TRUE(Lexicons.LoadLexicons(DataFolder(), error)) << error;
     }
+    // The text as the engine says it, every analysis switch on.
+    std::string Spoken(const char* text) {
+        Lexicons.Settings = {true, true, true};
+        const TAnalysisSettings settings{true, true, true};
+        std::string spoken;
+        for (const TWordList& sentence : AnalyseText(Lexicons, settings, A(text)))
+            spoken += SpokenSentence(sentence);
+        return spoken;
+    }
     TLexicons Lexicons;
 };
 
@@ -80,8 +89,6 @@ TEST_F(BuiltLexicons, VerbFormsCarryTheirClass) {
 // Everyday sentences with the closed-class words, affixes and verb forms the
 // ezafe depends on, as a careful speaker says them.
 TEST_F(BuiltLexicons, EverydaySentencesReadAsSpoken) {
-    Lexicons.Settings = {true, true, true};
-    const TAnalysisSettings settings{true, true, true};
     const std::pair<const char*, const char*> sentences[] = {
         {"آن مرد رفت.", "wAn mard raft"},       // no ezafe before a simple past
         {"کتاب را خواندم.", "ketAb rA xAndam"}, // nor on را
@@ -100,12 +107,25 @@ TEST_F(BuiltLexicons, EverydaySentencesReadAsSpoken) {
         {"روز هفدهم", "ruze hefdahom"},                  // an ordinal made from a cardinal
         {"حال بیماران", "hAle bimArAn"},                 // an adjective made plural
     };
-    for (const auto& [text, said] : sentences) {
-        std::string spoken;
-        for (const TWordList& sentence : AnalyseText(Lexicons, settings, A(text)))
-            spoken += SpokenSentence(sentence);
-        EXPECT_EQ(spoken, said) << text;
-    }
+    for (const auto& [text, said] : sentences)
+        EXPECT_EQ(Spoken(text), said) << text;
+}
+
+// The literary and rare verbs of the table give way to the common words
+// spelled like their forms; their other forms read as the verbs.
+TEST_F(BuiltLexicons, RareVerbsGiveWayToCommonWords) {
+    const std::pair<const char*, const char*> sentences[] = {
+        {"نیازی نیست.", "niyAzi nist"}, // the drafted word, not nayAzi of یازیدن
+        {"پلکم می‌پرد.", "pelkam miparad"}, // پلک with م, not a present of پلکیدن
+        {"رمانم را خواندی؟", "romAnam rA xAndi"}, // رمان with م, not a present of رماندن
+        {"این برنج است.", "win berenj wast"},     // the noun, not the imperative of رنجیدن
+        {"سفت بگیر.", "seft begir"},              // a drafted word, not the past of سفتن
+        {"چه بسا", "Ce basA"},                    // no imperative of ساییدن spelled بسا
+        {"او از من رنجید.", "wu waz man ranjid"}, // the verb where no word is spelled so
+        {"او می‌تند.", "wu mitanad"},    // after می the verb, though تند is a word
+    };
+    for (const auto& [text, said] : sentences)
+        EXPECT_EQ(Spoken(text), said) << text;
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 #include "SentencePasses.h"
 
 #include "AnalysisFixture.h"
+#include "PassHelpers.h"
 #include "TextAnalysis.h"
 #include "WordAnalysis.h"
 
 #include <gtest/gtest.h>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -255,6 +258,33 @@ TEST_F(SentencePassesTest, ContextWordsChooseTheHomographReading) {
     EXPECT_EQ(Said("گلها آب", noEzafe), "gelhA wAb") << "the stem inside an inflected word";
     EXPECT_EQ(Said("گل آب"), "gel wAb") << "the chosen reading's tags decide its ezafe";
     EXPECT_EQ(Said("گل كتاب"), "gole ketAb");
+}
+
+// The passes test a word's tags by masks; every rule is written against the
+// tag text, so each test must agree with searching that text, for every set
+// of one or two tags (and a stray bit that names no tag).
+TEST(TagTests, AgreeWithTheTagText) {
+    struct Part {
+        passes::TTagPart Mask;
+        std::string_view Text;
+    };
+    const Part parts[] = {{"N", "N"},   {"S", "S"},   {"F", "F"},   {"H", "H"},   {"A", "A"},
+                          {"Z", "Z"},   {"G", "G"},   {"F1", "F1"}, {"S1", "S1"}, {"F3", "F3"},
+                          {"N8", "N8"}, {"SY", "SY"}, {"TF", "TF"}, {"AL", "AL"}, {"F11", "F11"}};
+    std::vector<TTagSet> sets = {{}, TTagSet::FromBits(std::uint64_t{1} << TagCount)};
+    for (int a = 0; a < TagCount; ++a)
+        for (int b = a; b < TagCount; ++b)
+            sets.push_back({static_cast<TType>(a), static_cast<TType>(b)});
+    for (const TTagSet tags : sets) {
+        const AnsiString text = TagsToText(tags);
+        for (const Part& part : parts)
+            EXPECT_EQ(passes::Has(tags, part.Mask), text.find(part.Text) != AnsiString::npos)
+                << text << " " << part.Text;
+        EXPECT_EQ(passes::NoTags(tags), text.empty()) << text;
+        EXPECT_TRUE(text.ends_with(AnsiString(LastTagName(tags)) + (text.empty() ? "" : ",")))
+            << text;
+        EXPECT_EQ(passes::OnlyTag(tags, TType::S7), text == "S7,") << text;
+    }
 }
 
 TEST(EzafeForm, FollowsTheSoundTheWordEndsIn) {

@@ -4,6 +4,7 @@
 #include "AudioLayer.h"
 #include "DiphoneSynth.h"
 #include "ECIPlayer.h"
+#include "EditReader.h"
 #include "FirstStart.h"
 #include "MainForm.h"
 #include "TTS.h"
@@ -11,12 +12,16 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <cmath>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sndfile.h>
 #include <sstream>
 
@@ -49,6 +54,21 @@ void UseFullEngine(const std::string& settingsFile, int backEnd) {
     std::ofstream(settingsFile) << settings;
 }
 
+// The window active with the phone book's grid focused, as at start.
+void ShowWithGridFocused(TfrmMain& form) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.GridTel->setFocus(Qt::ActiveWindowFocusReason);
+    QApplication::processEvents();
+}
+
+// Every unit or text the engine hands to its back ends, in order.
+void CollectHandedUnits(TTTS& tts, std::vector<AnsiString>& handed) {
+    tts.OnHandOver = [&handed](TTTS*, std::uint8_t, const std::vector<AnsiString>& units) {
+        handed.insert(handed.end(), units.begin(), units.end());
+    };
+}
+
 TEST(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
     QTemporaryDir captureFolder;
     const std::string capture = captureFolder.filePath("capture.wav").toStdString();
@@ -67,17 +87,10 @@ TEST(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
     std::vector<AnsiString> handed;
     {
         TfrmMain form(database);
-        form.show();
-        QApplication::setActiveWindow(&form);
-        form.GridTel->setFocus(Qt::ActiveWindowFocusReason);
-        QApplication::processEvents();
+        ShowWithGridFocused(form);
         ASSERT_NE(form.StrMan().Tts(), nullptr);
         EXPECT_EQ(form.StrMan().Tts()->BackEnd(), 1);
-        form.StrMan().Tts()->OnHandOver = [&](TTTS*, std::uint8_t,
-                                              const std::vector<AnsiString>& units) {
-            for (const AnsiString& unit : units)
-                handed.push_back(unit);
-        };
+        CollectHandedUnits(*form.StrMan().Tts(), handed);
         const ECIHand latin = form.StrMan().Tts()->Eci().Handle();
         for (int ms = 0; ms < 4000; ms += 10) {
             eciSynchronize(latin);
@@ -166,5 +179,86 @@ TEST(OrganizerEngineVoice, EveryVoiceKeySpeaksThroughItsVoice) {
     }
     audio::Free();
 }
+
+// Typing in the phone book's name field with the full engine: the letters
+// reach the speech manager and are heard, whether they come as a whole word
+// that the letter rules give no vowel (typed faster than the edit reader
+// looks) or one at a time, on the recorded-word and the phonetic voice.
+class OrganizerEngineTyping : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        setenv("SEVRA_AUDIO", "null", 1);
+        SeedProgramFolder();
+        UseFullEngine(home.Path() + "Zozevar.ini", GetParam());
+        audio::SetOutputTap([this](const float* stereo, int frames) {
+            std::lock_guard lock(heardMutex);
+            for (int i = 0; i < frames; ++i)
+                if (stereo[2 * i] != 0.0F)
+                    lastSoundAt = loop.NowMs();
+        });
+    }
+    void TearDown() override {
+        audio::SetOutputTap(nullptr);
+        audio::Free();
+    }
+    void RunFor(TfrmMain& form, int ms) {
+        const ECIHand latin = form.StrMan().Tts()->Eci().Handle();
+        for (int t = 0; t < ms; t += kStepMs) {
+            eciSynchronize(latin);
+            loop.Advance(kStepMs);
+        }
+    }
+    std::int64_t LastSoundAt() {
+        std::lock_guard lock(heardMutex);
+        return lastSoundAt;
+    }
+
+    static constexpr int kStepMs = 10;
+    TempHome home;
+    VirtualEventLoop loop;
+    ScopedMainLoop main{loop};
+    std::mutex heardMutex;
+    std::int64_t lastSoundAt = -1;
+};
+
+TEST_P(OrganizerEngineTyping, TypedLettersAreHeard) {
+    std::vector<AnsiString> handed;
+    const std::string database = home.Path() + "Database/Pravate.db";
+    TfrmMain form(database);
+    ShowWithGridFocused(form);
+    ASSERT_NE(form.StrMan().Tts(), nullptr);
+    CollectHandedUnits(*form.StrMan().Tts(), handed);
+    form.InsertCommand(0);
+    form.EName->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    RunFor(form, 3000);
+
+    const bool phonetic = GetParam() == 3;
+    struct TTyped {
+        const char* keys;      // on the Latin keyboard, typed in one look of the reader
+        const char* farsi;     // what the field then holds at its end
+        const char* heardUnit; // recorded unit or phonetic word
+    };
+    const TTyped typed[] = {
+        {"ali", "شمه", phonetic ? "`[.1Se.0meh]" : "Se"},
+        {"a", "ش", phonetic ? "`[.1Sin]" : "ش"},
+    };
+    for (const TTyped& t : typed) {
+        handed.clear();
+        form.StrMan().Stop();
+        const std::int64_t start = loop.NowMs();
+        QTest::keyClicks(form.EName, t.keys);
+        loop.Advance(TEditReader::kIntervalMs);
+        EXPECT_TRUE(form.StrMan().SpokenText.ends_with("\t" + Utf8ToAnsi(t.farsi) + " ")) << t.keys;
+        RunFor(form, 2000);
+        const bool found = std::any_of(handed.begin(), handed.end(), [&](const AnsiString& unit) {
+            return unit.find(Utf8ToAnsi(t.heardUnit)) != AnsiString::npos;
+        });
+        EXPECT_TRUE(found) << t.keys << ": " << testing::PrintToString(handed);
+        EXPECT_GT(LastSoundAt(), start) << t.keys;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordedAndPhoneticVoices, OrganizerEngineTyping, testing::Values(1, 3));
 
 } // namespace

@@ -88,6 +88,51 @@ TEST_F(HearFixture, EveryPhoneBookColumnIsSaidWithItsCaptionAndShownAsStored) {
     }
 }
 
+// The detail edits say their label and read what they hold as the grid does:
+// numbers as phone numbers, a time as a time.
+TEST_F(HearFixture, EveryDetailEditIsSaidWithItsLabel) {
+    struct Case {
+        const char* edit;
+        QString spoken;
+    };
+    const auto phone = [](const char* digits) {
+        return Words(PhoneNumberWords(digits, " ", kAnd));
+    };
+    const Case phoneBook[] = {
+        {"EName", QStringLiteral(u"نام Zia")},
+        {"ETelManzel", QStringLiteral(u"تلفن ") + phone("021")},
+        {"ETelKar", QStringLiteral(u"تلفن محل كار ") + phone("022")},
+        {"EFaxTel", QStringLiteral(u"فكس ") + phone("023")},
+        {"EMobileTel", QStringLiteral(u"همراه ") + phone("0912")},
+        {"EEmail", "EMail z @x.ir"},
+        {"EWebSite", "Web x.ir"},
+        {"EAddressManzel", QStringLiteral(u"آدرس منزل home")},
+        {"EAddressKar", QStringLiteral(u"آدرس محل كار work")},
+        {"EDoc", QStringLiteral(u"توضيحات note")},
+    };
+    // Entered from the page's grid.
+    const auto hear = [this](QWidget* panel, QTableView* grid, const Case& c) {
+        auto* edit = panel->findChild<QLineEdit*>(c.edit);
+        ASSERT_NE(edit, nullptr) << c.edit;
+        grid->setFocus();
+        form_->StrMan().Stop();
+        edit->setFocus();
+        EXPECT_EQ(Spoken(), "\t" + c.spoken) << c.edit;
+    };
+    ASSERT_TRUE(form_->Database().qTel.Locate("Name", "Zia"));
+    for (const Case& c : phoneBook)
+        hear(form_->PDetailTel, form_->GridTel, c);
+    ShowDiaryRange("1404/01/01", "1404/12/29");
+    const Case diary[] = {
+        {"ETime", QStringLiteral(u"ساعت ") + Words(TimeToWords("10:30", kAnd))},
+        {"ESarName", QStringLiteral(u"نام Nowruz")},
+        {"EDocGharar", QStringLiteral(u"شرح قرار visit")},
+        {"ENatijehGharar", QStringLiteral(u"نتيجه ")},
+    };
+    for (const Case& c : diary)
+        hear(form_->PDetailSar, form_->GridSarResid, c);
+}
+
 TEST_F(HearFixture, RowsSayTheirCellAndEmptyCellsSayEmpty) {
     TDataSet& tel = form_->Database().qTel;
     tel.SetSort("Name");           // Ali, Mina, Reza, Zia
@@ -215,6 +260,35 @@ TEST_F(HearFixture, TheDiaryDetailSaysItsFields) {
     form_->StrMan().Stop();
     form_->rgGhararState->findChild<QRadioButton*>()->setFocus();
     EXPECT_EQ(Spoken(), QStringLiteral(u"\t وضعيت   همه"));
+}
+
+// A user moving on does not wait for the last words: entering a control cuts
+// what was being said, whatever the control.
+TEST_F(HearFixture, EnteringAControlCutsWhatWasBeingSaid) {
+    ShowDiaryRange("1404/01/01", "1404/12/29");
+    struct Case {
+        const char* control;
+        QWidget* widget;
+    };
+    const Case cases[] = {
+        {"date", form_->EDate},
+        {"check box", form_->EChecked},
+        {"state", form_->rgGhararState->findChild<QRadioButton*>()},
+        {"range", form_->EFromDate},
+        {"edit", form_->PDetailSar->findChild<QLineEdit*>("ETime")},
+        {"button", form_->SarButtons.Next},
+        {"grid", form_->GridSarResid},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.widget, nullptr) << c.control;
+        form_->Pages->currentWidget()->setFocus(); // a place that says nothing
+        form_->StrMan().Stop();
+        form_->Announce("a long text", true, false);
+        c.widget->setFocus();
+        EXPECT_FALSE(Spoken().isEmpty()) << c.control;
+        EXPECT_FALSE(Spoken().contains("a long text"))
+            << c.control << ": " << Spoken().toStdString();
+    }
 }
 
 TEST_F(HearFixture, TypingADateSaysWhatItHoldsSoFar) {

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <cstdlib>
 
 namespace {
 
@@ -90,6 +92,29 @@ TEST_F(LowVisionFixture, HighContrastKeepsEveryTextReadable) {
     Press(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(form_->palette().color(QPalette::Window),
               QApplication::palette().color(QPalette::Window));
+}
+
+// High contrast turned off leaves the grids readable on a desktop whose
+// buttons are dark and whose fields are light.
+TEST_F(LowVisionFixture, GridsStayReadableWhenHighContrastIsTurnedOff) {
+    const QPalette desktop = QApplication::palette();
+    QPalette dark = desktop;
+    dark.setColor(QPalette::Button, QColor(40, 40, 40));
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Base, Qt::white);
+    dark.setColor(QPalette::Text, Qt::black);
+    QApplication::setPalette(dark);
+    Press(Qt::Key_F2, Qt::ControlModifier);
+    Press(Qt::Key_F2, Qt::ControlModifier | Qt::AltModifier);
+    const auto lightness = [](const QColor& colour) { return qGray(colour.rgb()); };
+    for (QTableView* grid : {form_->GridTel, form_->GridSarResid, form_->GridUser}) {
+        const QPalette colours = grid->palette();
+        EXPECT_GT(std::abs(lightness(colours.color(QPalette::Text)) -
+                           lightness(colours.color(QPalette::Base))),
+                  128)
+            << grid->objectName().toStdString();
+    }
+    QApplication::setPalette(desktop);
 }
 
 // The screen shows the Persian forms of yeh and kaf; what is spoken keeps the

@@ -2,6 +2,7 @@
 // where it can no longer be found.
 
 #include "AudioLayer.h"
+#include "ModalDialog.h"
 #include "PagesFixture.h"
 #include "Texts.h"
 
@@ -50,6 +51,47 @@ TEST_F(TrapsFixture, ACommandKeyActsOnceWhenItsDialogTookTheFocusAway) {
     QApplication::setActiveWindow(form_.get());
     EXPECT_EQ(dialogCount_, 1);
     EXPECT_EQ(Tel().RecordCount(), 2);
+}
+
+// Without a window manager nobody hands the activation back when a dialog
+// closes: the keys still reach the window, but no control it then enters
+// would be announced. The window takes the activation back itself.
+TEST_F(TrapsFixture, TheWindowIsActiveAgainWhenItsDialogCloses) {
+    const auto answerAndLeaveNothingActive = [](std::function<void(QDialog&)> answer) {
+        return [answer](QDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog, answer] {
+                answer(dialog);
+                QApplication::setActiveWindow(nullptr);
+            });
+        };
+    };
+    struct Case {
+        const char* dialog;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"talking", [this] { QTest::keyClick(form_->GridTel, Qt::Key_F8); }},
+        {"modal", [this] { QTest::keyClick(form_->GridTel, Qt::Key_F3); }},
+    };
+    OnTalkingDialogShown = answerAndLeaveNothingActive([](QDialog& d) { d.done(kResultYes); });
+    OnModalDialogShown = answerAndLeaveNothingActive([](QDialog& d) { d.reject(); });
+    for (const Case& c : cases) {
+        form_->GridTel->setFocus();
+        c.open();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), form_.get()) << c.dialog;
+        ASSERT_EQ(QApplication::focusWidget(), form_->GridTel) << c.dialog;
+        form_->StrMan().Stop();
+        QTest::keyClick(form_->GridTel, Qt::Key_F9);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        form_->StrMan().Stop();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(FromAnsi(form_->StrMan().SpokenText).contains(QStringLiteral(u"ساعت")))
+            << c.dialog << ": " << FromAnsi(form_->StrMan().SpokenText).toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        form_->Pages->setCurrentIndex(0);
+    }
+    OnModalDialogShown = nullptr;
 }
 
 TEST_F(TrapsFixture, TabAndShiftTabAlwaysMoveOnThroughTheDateEdits) {

@@ -220,16 +220,69 @@ TEST_F(TTSTest, DiphoneAndParametricVoicesSpeakSentenceAfterSentence) {
     }
 }
 
+// Nothing typed or read goes unsaid: a word whose letters give no vowel is
+// read with the cluster vowel, a lone letter by its name (the recorded voices
+// have the letter's own recording), on every back end, and each is heard.
+// A lone letter is the letter, not the abbreviation it stands for in text.
+TEST_F(TTSTest, WordsWithoutAVowelAndLoneLettersAreHeard) {
+    Make("[Setting]\nTabdil_Abbreviation=1\n");
+    struct TCase {
+        const char* text;
+        std::uint8_t backEnd;
+        std::vector<AnsiString> run;
+    };
+    const TCase cases[] = {
+        {"شمه است.", 0, {"Se", "me"}},
+        {"شمه است.", 1, {"Se", "me"}},
+        {"شمه", 3, {"`[.1Se.0meh] "}},
+        {"ش", 0, {A("ش")}},
+        {"ش", 1, {A("ش")}},
+        {"م", 3, {"`[.1mim] "}},
+        {"ش", 3, {"`[.1Sin] "}},
+    };
+    for (const TCase& c : cases) {
+        tts->Stop();
+        tts->SetBackEnd(c.backEnd);
+        handOvers.clear();
+        const std::int64_t start = loop.NowMs();
+        tts->Speak(A(c.text), false);
+        ASSERT_EQ(handOvers.size(), 1U) << c.text;
+        const std::vector<AnsiString>& units = handOvers[0].Units;
+        if (c.backEnd == 3)
+            EXPECT_TRUE(units[0].ends_with(c.run[0])) << c.text << ": " << units[0];
+        else
+            EXPECT_TRUE(Contains(units, c.run)) << c.text << " on " << int(c.backEnd);
+        RunFor(1500);
+        EXPECT_GT(LastSoundAt(), start) << c.text << " on " << int(c.backEnd);
+    }
+}
+
+// With characters spoken by name, a letter whose name has no recording of
+// its own is said from the letter's recording.
+TEST_F(TTSTest, CharactersSpokenByNameAreHeard) {
+    Make("[Speech]\nSpeechFlag=3\nSpeakCharWithVoice=1\n");
+    for (const char* letter : {"پ", "چ", "ة", "ش"}) {
+        const std::int64_t start = loop.NowMs();
+        tts->Speak(A(letter), true);
+        RunFor(1000);
+        EXPECT_GT(LastSoundAt(), start) << letter;
+        EXPECT_TRUE(handOvers.empty()); // said by name, not read as a word
+    }
+}
+
 TEST_F(TTSTest, LatinTextGoesToTheLatinVoiceAsOneSentence) {
     Make("[Speech]\nSpeechFlag=0\n");
     tts->Speak("Hello World", false);
     tts->Speak(",", false);
+    // The parametric voice's escaped comma and question mark are read by name.
+    tts->Speak("Why\x16 not\x15 so", false);
     ASSERT_EQ(handOvers.size(), 1U);
     EXPECT_THAT(handOvers[0].Units, ElementsAre(" `v1 Hello World"));
-    RunFor(5000);
-    ASSERT_EQ(handOvers.size(), 2U);
+    RunFor(8000);
+    ASSERT_EQ(handOvers.size(), 3U);
     EXPECT_THAT(handOvers[1].Units, ElementsAre(" `v1 kAmA"));
-    EXPECT_THAT(done, ElementsAre(false, false, true));
+    EXPECT_THAT(handOvers[2].Units, ElementsAre(" `v1 Why question  not kAmA  so"));
+    EXPECT_THAT(done, ElementsAre(false, false, false, true));
 }
 
 // Two recorded sentences: the second starts 200 ms after the first one's
@@ -436,6 +489,35 @@ TEST_F(TTSTest, AMissingVoiceIsNamedOnceAndThePhoneticVoiceSpeaks) {
     tts->Speak(A("سلام"), false);
     ASSERT_EQ(handOvers.size(), 1U);
     EXPECT_EQ(handOvers[0].BackEnd, 3);
+}
+
+// Every analysis switch and delay is read from "Setting", and Ctrl+F9's
+// reload reads them from the section it names instead.
+TEST_F(TTSTest, SettingsAreReadFromTheirSectionAndReloaded) {
+    const std::pair<const char*, bool TTTSSettings::*> switches[] = {
+        {"Read_Symbol", &TTTSSettings::Read_Symbol},
+        {"AddKasreVowel", &TTTSSettings::AddKasreVowel},
+        {"Tabdil_Hamze", &TTTSSettings::Tabdil_Hamze},
+        {"Analyse_Kasre", &TTTSSettings::Analyse_Kasre},
+        {"Tabdil_Abbreviation", &TTTSSettings::Tabdil_Abbreviation},
+        {"Tabdil_Ebarat", &TTTSSettings::Tabdil_Ebarat},
+        {"Tabdil_Va_O", &TTTSSettings::Tabdil_Va_O},
+    };
+    std::string on = "[Setting]\nErab_NotSylab=e\nDelay1=10\nDelay2=20\nDelay3=30\n";
+    for (const auto& [key, field] : switches)
+        on += std::string(key) + "=1\n";
+    Make(on + "[Organizer]\nDelay2=5\n");
+    for (const auto& [key, field] : switches)
+        EXPECT_TRUE(tts->Settings().*field) << key;
+    EXPECT_EQ(tts->Settings().Erab_NotSylab, "e");
+    EXPECT_EQ(tts->Settings().Delay1, 10);
+    EXPECT_EQ(tts->Settings().Delay2, 20);
+    EXPECT_EQ(tts->Settings().Delay3, 30);
+    tts->ReloadSettings("Organizer");
+    for (const auto& [key, field] : switches)
+        EXPECT_FALSE(tts->Settings().*field) << key;
+    EXPECT_EQ(tts->Settings().Erab_NotSylab, "");
+    EXPECT_EQ(tts->Settings().Delay2, 5);
 }
 
 TEST(TTSData, MissingFilesStopTheEngineFromStarting) {

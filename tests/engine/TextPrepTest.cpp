@@ -178,10 +178,23 @@ TEST(SpokenPhonemes, SilencesSymbolsExceptInNumbersAndShortTexts) {
     EXPECT_EQ(SpokenPhonemes(withPair, 1, false, false), withPair[1].Word);
 }
 
+// A letter standing alone is said by its name when its reading has no vowel;
+// a letter read with a vowel, a longer word or a Latin letter keeps its reading.
+TEST(SpokenPhonemes, LoneLettersWithoutAVowelAreReadByName) {
+    const std::vector<std::pair<TWordInfo, AnsiString>> cases = {
+        {Record("ش", "S"), "Sin"}, {Record("م", "m"), "mim"}, {Record("ة", ""), "te"},
+        {Record("پ", "p"), "pe"},  {Record("و", "va"), "va"}, {Record("شمه", "Smh"), "Smh"},
+        {Record("x", ""), ""},
+    };
+    for (const auto& [record, spoken] : cases)
+        EXPECT_EQ(SpokenPhonemes({record}, 0, false, true), spoken) << record.Word;
+}
+
 class SyllabifyTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* syllable : {"ke", "tAb", "hA", "ye", "xA", "ha", "ram", "dArd", "wA"})
+        for (const char* syllable :
+             {"ke", "tAb", "hA", "ye", "xA", "ha", "ram", "dArd", "wA", "meh", "red", "mah"})
             Fixture.Add(TLexiconKind::Heja, syllable, THejaREC{syllable, "ECI:x;", "", "", "", ""},
                         {}, std::string(syllable) == "dArd" ? "" : "RIFF");
         ASSERT_TRUE(Fixture.Load());
@@ -203,8 +216,26 @@ TEST_F(SyllabifyTest, CutsPronunciationsIntoSyllables) {
 TEST_F(SyllabifyTest, UnrecordedClosingSyllableSplitsForTheRecordedVoices) {
     EXPECT_THAT(Units("dArd", 0), ElementsAre("dA", "red"));
     EXPECT_THAT(Units("dArd", 3), ElementsAre("dArd"));
-    // A closing syllable the inventory lacks adds nothing.
-    EXPECT_THAT(Units("kArd", 3), ElementsAre());
+}
+
+// A pronunciation that gives no syllable (no vowel, or only a closing
+// syllable the inventory lacks) is not dropped: the cluster vowel goes between
+// its consonants, e when the settings name none.
+TEST_F(SyllabifyTest, WordsWithoutASyllableTakeTheClusterVowel) {
+    struct TCase {
+        const char* phonemes;
+        const char* clusterVowel;
+        int backEnd;
+        std::vector<AnsiString> units;
+    };
+    const TCase cases[] = {
+        {"Smh", "", 3, {"Se", "meh"}},  {"Smh", "e", 0, {"Se", "meh"}},
+        {"Smh", "a", 3, {"Sa", "mah"}}, {"S", "", 0, {"Se"}},
+        {"kArd", "", 3, {"kA", "red"}}, {"dArd", "", 3, {"dArd"}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Syllabify(c.phonemes, Fixture.Lexicons, {c.backEnd, c.clusterVowel}), c.units)
+            << c.phonemes << " " << c.clusterVowel;
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "Conjugation.h"
 
+#include "Lexicon.h"
+#include "LexiconFormat.h"
+
 #include <algorithm>
 #include <array>
 
@@ -115,4 +118,104 @@ std::vector<TVerbForm> Conjugate(const TVerbRow& verb) {
         addPrefixed("ب", "be", verb.PresentStem, verb.PresentPhonemes, {TType::F7});
     addPrefixed("ن", "na", verb.PresentStem, verb.PresentPhonemes, {TType::F7});
     return forms;
+}
+
+AnsiString FoldedAnsi(const std::string& utf8) {
+    return NormaliseKey(Utf8ToAnsi(utf8));
+}
+
+namespace {
+
+bool Sounds(const std::vector<TReading>& readings, const AnsiString& phonemes) {
+    return std::any_of(readings.begin(), readings.end(),
+                       [&](const TReading& r) { return r.Phonemes == phonemes; });
+}
+
+// The readings `written` has as a word of `words` with one prefix or suffix
+// that attaches to it.
+std::vector<TReading> AffixedReadings(const TSpellings& words, const TVerbRivals& rivals,
+                                      const AnsiString& written) {
+    std::vector<TReading> readings;
+    const auto join = [&](const AnsiString& wordText, const TSpellings& affixes,
+                          const AnsiString& affixText, bool suffix) {
+        const auto word = words.find(wordText);
+        const auto affix = affixes.find(affixText);
+        if (word == words.end() || affix == affixes.end())
+            return;
+        for (const TReading& w : word->second)
+            for (const TReading& a : affix->second)
+                if (ListMeetsTags(TagsToList(w.Tags), a.Tags))
+                    readings.push_back(
+                        {suffix ? w.Phonemes + a.Phonemes : a.Phonemes + w.Phonemes, w.Tags});
+    };
+    for (std::size_t cut = 1; cut < written.size(); ++cut) {
+        const AnsiString head = written.substr(0, cut), tail = written.substr(cut);
+        join(head, rivals.Suffixes, tail, true);
+        join(tail, rivals.Prefixes, head, false);
+    }
+    return readings;
+}
+
+// True when a common word spelled like a rare verb's form wins over it: a
+// checked word whatever its reading, or a drafted one said otherwise (a
+// draft's reading is a guess, and often the verb form itself). With `affixed`
+// the word carries a prefix or suffix, else it is the spelling itself.
+bool CommonWordWins(const TVerbRivals& rivals, const AnsiString& written,
+                    const AnsiString& phonemes, bool affixed) {
+    for (const auto& [words, checked] :
+         {std::pair{&rivals.Words, true}, std::pair{&rivals.Drafts, false}}) {
+        std::vector<TReading> readings;
+        if (affixed)
+            readings = AffixedReadings(*words, rivals, written);
+        else if (const auto word = words->find(written); word != words->end())
+            readings = word->second;
+        if (!readings.empty() && (checked || !Sounds(readings, phonemes)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<TAfalREC> VerbRecords(const std::vector<TVerbRow>& verbs, const TVerbRivals& rivals) {
+    std::set<AnsiString> commonForms; // written forms of the verbs that are not rare
+    for (const TVerbRow& verb : verbs)
+        if (!verb.Rare)
+            for (const TVerbForm& form : Conjugate(verb))
+                commonForms.insert(FoldedAnsi(form.Written));
+    std::vector<TAfalREC> records;
+    std::set<std::pair<AnsiString, AnsiString>> seen;     // written form, phonemes
+    std::set<std::pair<AnsiString, AnsiString>> returned; // written form, infinitive
+    for (const TVerbRow& verb : verbs) {
+        for (const TVerbForm& form : Conjugate(verb)) {
+            TAfalREC v;
+            v.Verb = FoldedAnsi(form.Written);
+            v.Vocalized = v.Verb;
+            v.Phonemes = form.Phonemes;
+            v.Tags = form.Tags;
+            v.Infinitive = FoldedAnsi(verb.Preverb + verb.Infinitive);
+            v.InfinitiveReading = FoldedAnsi(verb.Reading);
+            if (v.Verb.size() > FieldCapacity::Short || !seen.insert({v.Verb, v.Phonemes}).second)
+                continue;
+            // A second form of the same verb and written form (another reading) is a variant.
+            const bool first = returned.insert({v.Verb, v.Infinitive}).second;
+            const bool bareStem = v.Tags == TTagSet{TType::F10};
+            // A form read only after می and a bare stem never stand for a word
+            // of their own, so they never compete with the usual word.
+            const bool standsAlone = !ReadOnlyAfterMi(v) && !bareStem;
+            const auto usual = rivals.UsualNonVerbs.find(v.Verb);
+            const bool saidOtherwise =
+                standsAlone && usual != rivals.UsualNonVerbs.end() && usual->second != v.Phonemes;
+            // A form read only after می meets a word of its own spelling only
+            // where that word is looked up first anyway; a word with an affix
+            // is not, so it wins over every form.
+            const bool givesWay =
+                verb.Rare && (bareStem || commonForms.contains(v.Verb) ||
+                              (standsAlone && CommonWordWins(rivals, v.Verb, v.Phonemes, false)) ||
+                              CommonWordWins(rivals, v.Verb, v.Phonemes, true));
+            v.Variant = first && !saidOtherwise && !givesWay ? 0 : 1;
+            records.push_back(std::move(v));
+        }
+    }
+    return records;
 }

@@ -76,7 +76,7 @@ public:
 
     AnsiString Text(std::size_t row, std::size_t column, std::size_t capacity) const {
         const std::string& utf8 = FTable.Rows[row][column];
-        const AnsiString ansi = NormaliseKey(Utf8ToAnsi(utf8));
+        const AnsiString ansi = FoldedAnsi(utf8);
         if (!IsValidUtf8(utf8) || ansi.find('?') != utf8.find('?'))
             Fail(row, "\"" + utf8 + "\" has no cp1256 spelling");
         if (ansi.size() > capacity)
@@ -156,74 +156,70 @@ std::vector<TLexiconEntry> AffixEntries(const std::string& sources, const std::s
         });
 }
 
-AnsiString Ansi(const std::string& utf8) {
-    return NormaliseKey(Utf8ToAnsi(utf8));
-}
-
 bool HasVerbTag(const TTagSet& tags) {
     return TagsToText(tags).find('F') != AnsiString::npos;
 }
 
-// The usual readings (Preferred 1, or a written form's only row) that
-// words-checked.tsv gives as something other than a verb ("مردم" mardom,
-// "شدید" Sadid). A conjugated form that may stand alone, spelled the same but
-// said otherwise, is kept only as a variant, so that the lookups which try
-// verbs before words read the usual word; the verb reading is still chosen
-// from context. "مرد", "شست" and "کرد" stay verbs first: the sentence passes
-// turn them into the noun where the words around them say so.
-std::map<AnsiString, AnsiString> UsualNonVerbReadings(const std::string& sources) {
+// What the verb forms compete with, from the word and affix tables. The usual readings (Preferred
+// 1, or a written form's only row) that are something other than a verb ("مردم" mardom, "شدید"
+// Sadid) keep a form that may stand alone, spelled the same but said otherwise, to a variant, so
+// that the lookups which try verbs before words read the usual word; the verb
+// reading is still chosen from context. "مرد", "شست" and "کرد" stay verbs
+// first: the sentence passes turn them into the noun where the words around
+// them say so.
+TVerbRivals VerbRivals(const std::string& sources) {
     const TTable table = ReadTable(sources, "words-checked.tsv", 6);
     const TConverter c(table);
     std::map<AnsiString, int> rows;
-    std::map<AnsiString, AnsiString> usual;
+    TVerbRivals rivals;
     for (std::size_t r = 0; r < table.Rows.size(); ++r)
         ++rows[c.Text(r, 0, Cap::Word)];
     for (std::size_t r = 0; r < table.Rows.size(); ++r) {
         const AnsiString word = c.Text(r, 0, Cap::Word);
-        const bool usualRow = c.Number(r, 4) == 1 || rows[word] == 1;
-        if (usualRow && !HasVerbTag(c.Tags(r, 2)))
-            usual[word] = c.Text(r, 3, Cap::WordPhonemes);
+        const AnsiString phonemes = c.Text(r, 3, Cap::WordPhonemes);
+        if (HasVerbTag(c.Tags(r, 2)))
+            continue;
+        rivals.Words[word].push_back({phonemes, c.Tags(r, 2)});
+        if (c.Number(r, 4) == 1 || rows[word] == 1)
+            rivals.UsualNonVerbs[word] = phonemes;
     }
     for (const char* turnedByPasses : {"مرد", "شست", "کرد"})
-        usual.erase(Ansi(turnedByPasses));
-    return usual;
+        rivals.UsualNonVerbs.erase(FoldedAnsi(turnedByPasses));
+    const TTable drafts = ReadTable(sources, "words.tsv", 6);
+    const TConverter d(drafts);
+    for (std::size_t r = 0; r < drafts.Rows.size(); ++r) {
+        const AnsiString word = d.Text(r, 0, Cap::Word);
+        if (!rows.contains(word) && !HasVerbTag(d.Tags(r, 2)))
+            rivals.Drafts[word].push_back({d.Text(r, 3, Cap::WordPhonemes), d.Tags(r, 2)});
+    }
+    for (const auto& [name, affixes] :
+         {std::pair{"prefixes.tsv", &rivals.Prefixes}, {"suffixes.tsv", &rivals.Suffixes}}) {
+        const TTable affixTable = ReadTable(sources, name, 6);
+        const TConverter a(affixTable);
+        for (std::size_t r = 0; r < affixTable.Rows.size(); ++r)
+            (*affixes)[a.Text(r, 0, Cap::Short)].push_back(
+                {a.Text(r, 1, Cap::Short), a.Tags(r, 4)});
+    }
+    return rivals;
 }
 
+// verbs.tsv: the verb columns, then "rare" or nothing.
 std::vector<TLexiconEntry> VerbEntries(const std::string& sources) {
-    const std::map<AnsiString, AnsiString> usualNonVerbs = UsualNonVerbReadings(sources);
-    const TTable table = ReadTable(sources, "verbs.tsv", 9);
+    const TTable table = ReadTable(sources, "verbs.tsv", 10);
     const TConverter c(table);
-    std::vector<TLexiconEntry> entries;
-    std::set<std::pair<AnsiString, AnsiString>> seen; // written form, phonemes
-    std::set<AnsiString> returned;                    // written forms with a Variant-0 record
+    std::vector<TVerbRow> verbs;
     for (std::size_t r = 0; r < table.Rows.size(); ++r) {
         const TRow& row = table.Rows[r];
-        const TVerbRow verb{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[8]};
-        for (std::size_t column = 0; column < row.size(); ++column)
+        for (std::size_t column = 0; column + 1 < row.size(); ++column)
             c.Text(r, column, Cap::Short); // every column must fit and convert
-        for (const TVerbForm& form : Conjugate(verb)) {
-            TAfalREC v;
-            v.Verb = Ansi(form.Written);
-            v.Vocalized = v.Verb;
-            v.Phonemes = form.Phonemes;
-            v.Tags = form.Tags;
-            v.Infinitive = Ansi(verb.Preverb + verb.Infinitive);
-            v.InfinitiveReading = Ansi(verb.Reading);
-            if (v.Verb.size() > Cap::Short || !seen.insert({v.Verb, v.Phonemes}).second)
-                continue;
-            // The first form of a written form is the one a lookup returns;
-            // a second form of the same verb with another reading is a variant.
-            const bool first = returned.insert(v.Verb + "\t" + v.Infinitive).second;
-            // A form read only after می and a bare stem never stand for a word
-            // of their own, so they never compete with the usual word.
-            const bool standsAlone = !ReadOnlyAfterMi(v) && v.Tags != TTagSet{TType::F10};
-            const auto usual = usualNonVerbs.find(v.Verb);
-            const bool saidOtherwise =
-                standsAlone && usual != usualNonVerbs.end() && usual->second != v.Phonemes;
-            v.Variant = first && !saidOtherwise ? 0 : 1;
-            entries.push_back(EntryOf(v.Verb, v));
-        }
+        if (!row[9].empty() && row[9] != "rare")
+            c.Fail(r, "\"" + row[9] + "\" is neither empty nor \"rare\"");
+        verbs.push_back({row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7], row[8],
+                         !row[9].empty()});
     }
+    std::vector<TLexiconEntry> entries;
+    for (const TAfalREC& record : VerbRecords(verbs, VerbRivals(sources)))
+        entries.push_back(EntryOf(record.Verb, record));
     return entries;
 }
 
@@ -305,7 +301,7 @@ void ContextEntries(const std::string& sources, std::vector<TLexiconEntry>& read
         for (std::string word; words >> word;) {
             TWord2_1REC context;
             context.ReadingId = reading.Id;
-            context.ContextWord = Ansi(word).substr(0, Cap::ContextWord);
+            context.ContextWord = FoldedAnsi(word).substr(0, Cap::ContextWord);
             contexts.push_back(EntryOf(context.ContextWord, context));
         }
     }
