@@ -2,16 +2,22 @@
 // Speak of a twelve-word Farsi sentence, and of a 500-word text, to the first
 // sample that leaves the mixer with sound, per voice (analysis included); Stop
 // to silence; and the wall time of `sevra-say --engine --wav` on a 1,000-word
-// text against `espeak-ng -v fa -w` on the same text. The engine's data is
-// SEVRA_DATA_DIR's.
+// text against `espeak-ng -v fa -w` on the same text. For the diphone and
+// parametric voices also the first sample counted from their player's feed
+// tick, and their real-time factor. The engine's data is SEVRA_DATA_DIR's; its
+// settings are those a new installation gets for the diphone voice (played as
+// it is made, PlayWithBass=0).
 
 #include "AnsiText.h"
 #include "AudioLayer.h"
 #include "EventLoop.h"
+#include "HTSPlayer.h"
+#include "MBRPlayer.h"
 #include "OutputWatch.h"
 #include "TTS.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +37,14 @@ constexpr int kSpeakBeforeStopMs = 300;
 constexpr int kLongTextWords = 500;
 constexpr int kFileTextWords = 1000;
 constexpr int kGiveUpMs = 5000;
+constexpr int kRealTimeWords = 120;
+constexpr int kWaveHeaderBytes = 44;
+constexpr int kWaveRateOffset = 24;
+constexpr int kBytesPerStereoFrame = 4;
+constexpr int kDiphoneVoice = 2, kParametricVoice = 4;
+
+// When the diphone and parametric players' feed timers last ticked.
+long long diphoneTickNs = 0, parametricTickNs = 0;
 
 // Seconds from start to the first sound, or -1 when none came within kGiveUpMs.
 double WaitForSound(Clock::time_point start) {
@@ -62,10 +76,27 @@ std::string Words(int count) {
     return text;
 }
 
+// Records each tick of a player's feed timer before the player handles it.
+void WatchFeedTimer(TTimer& timer, long long& tickNs) {
+    timer.OnTimer = [handle = timer.OnTimer, &tickNs] {
+        tickNs = Clock::now().time_since_epoch().count();
+        handle();
+    };
+}
+
 TTTS& Engine() {
+    static QTemporaryDir home;
     static TTTS* engine = [] {
+        setenv("SEVRA_HOME", home.path().toUtf8().constData(), 1);
+        QFile settings(home.filePath("Zozevar.ini"));
+        if (settings.open(QIODevice::WriteOnly))
+            settings.write("[Speech]\nPlayWithBass=0\n");
+        settings.close();
         audio::SetOutputTap(Tap);
-        return new TTTS(TTTSPaths{DataFolder(), DataFolder() + "Data.stm"});
+        auto* tts = new TTTS(TTTSPaths{DataFolder(), DataFolder() + "Data.stm"});
+        WatchFeedTimer(tts->Diphone().FeedTimer, diphoneTickNs);
+        WatchFeedTimer(tts->Hts().FeedTimer, parametricTickNs);
+        return tts;
     }();
     return *engine;
 }
@@ -74,7 +105,8 @@ void SpeakToFirstSample(benchmark::State& state, const std::string& text) {
     TTTS& tts = Engine();
     tts.SetBackEnd(static_cast<std::uint8_t>(state.range(0)));
     const AnsiString ansi = Utf8ToAnsi(text);
-    double speakCall = 0;
+    const long long& tickNs = state.range(0) == kDiphoneVoice ? diphoneTickNs : parametricTickNs;
+    double speakCall = 0, fromTick = 0;
     for (auto _ : state) {
         Reset();
         const auto start = Clock::now();
@@ -86,10 +118,16 @@ void SpeakToFirstSample(benchmark::State& state, const std::string& text) {
             break;
         }
         state.SetIterationTime(seconds);
+        fromTick += static_cast<double>(heardAtNs - tickNs) / 1e9;
         tts.Stop();
         SpinFor(kSettleMs);
     }
-    state.counters["speak_call_ms"] = 1000 * speakCall / static_cast<double>(state.iterations());
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["speak_call_ms"] = 1000 * speakCall / n;
+    // The diphone and parametric players start a text at their next feed
+    // tick (every 200 ms): the sound counted from that tick.
+    if (state.range(0) == kDiphoneVoice || state.range(0) == kParametricVoice)
+        state.counters["from_feed_tick_ms"] = 1000 * fromTick / n;
 }
 
 void BM_SentenceToFirstSample(benchmark::State& state) {
@@ -101,7 +139,9 @@ void BM_LongTextToFirstSample(benchmark::State& state) {
 BENCHMARK(BM_SentenceToFirstSample)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(kDiphoneVoice)
     ->Arg(3)
+    ->Arg(kParametricVoice)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
@@ -132,7 +172,13 @@ void BM_StopToSilence(benchmark::State& state) {
     state.counters["sounding_periods_after_stop"] =
         periods / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_StopToSilence)->Arg(0)->Arg(3)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopToSilence)
+    ->Arg(0)
+    ->Arg(kDiphoneVoice)
+    ->Arg(3)
+    ->Arg(kParametricVoice)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Wall time of one program run writing a WAV file.
 double RunSeconds(const QString& program, const QStringList& arguments) {
@@ -166,6 +212,46 @@ void BM_WavOfThousandWords(benchmark::State& state) {
 BENCHMARK(BM_WavOfThousandWords)
     ->Arg(0)
     ->Arg(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+// Seconds of sound in a 16-bit stereo WAV file that sevra-say wrote.
+double WaveSeconds(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= kWaveHeaderBytes)
+        return 0;
+    const QByteArray header = file.read(kWaveHeaderBytes);
+    std::uint32_t rate = 0;
+    for (int k = 3; k >= 0; --k)
+        rate = rate << 8 | static_cast<std::uint8_t>(header[kWaveRateOffset + k]);
+    return rate == 0 ? 0
+                     : static_cast<double>(file.size() - kWaveHeaderBytes) /
+                           (static_cast<double>(rate) * kBytesPerStereoFrame);
+}
+
+// Real-time factor of a voice through the whole program: the wall time of
+// `sevra-say --engine --wav` on 120 words over the length of the speech it
+// wrote (start-up and lexicon loading included).
+void BM_RealTimeFactor(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString wave = dir.filePath("speech.wav");
+    const QString text = QString::fromStdString(Words(kRealTimeWords));
+    double wall = 0, sound = 0;
+    for (auto _ : state) {
+        const double seconds =
+            RunSeconds(SEVRA_SAY_PATH, {"--engine", "--voice", QString::number(state.range(0)),
+                                        "--wav", wave, text});
+        state.SetIterationTime(seconds);
+        wall += seconds;
+        sound += WaveSeconds(wave);
+    }
+    state.counters["speech_s"] = sound / static_cast<double>(state.iterations());
+    state.counters["real_time_factor"] = sound > 0 ? wall / sound : 0;
+}
+BENCHMARK(BM_RealTimeFactor)
+    ->Arg(kDiphoneVoice)
+    ->Arg(kParametricVoice)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);

@@ -133,7 +133,9 @@ public:
     void Stop() {
         std::lock_guard lock(mutex_);
         ++generation_;
-        inFlight_ -= static_cast<int>(queue_.size());
+        // The job being synthesised is dropped too: it ends at its next chunk
+        // without counting itself off (its generation is gone).
+        inFlight_ = 0;
         queue_.clear();
         tags_.clear();
         if (stream_ != 0)

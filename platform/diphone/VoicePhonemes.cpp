@@ -22,21 +22,21 @@ constexpr char kSameAs[][2] = {{'E', 'e'}};
 
 const std::vector<VoicePhoneme>& VoicePhonemes() {
     static const std::vector<VoicePhoneme> table = {
-        {'A', "a:", "A", kLongVowelMs, true},  {'a', "a", "a", kVowelMs, true},
-        {'e', "e", "e", kVowelMs, true},       {'i', "i", "i", kLongVowelMs, true},
-        {'o', "o", "o", kVowelMs, true},       {'u', "u", "u", kLongVowelMs, true},
-        {'w', "?", "?", kGlottalMs, false},    {'b', "b", "b", kStopMs, false},
-        {'p', "p", "p", kStopMs, false},       {'t', "t", "t", kStopMs, false},
-        {'d', "d", "d", kStopMs, false},       {'k', "k", "k", kStopMs, false},
-        {'g', "g", "g", kStopMs, false},       {'q', "q", "q", kStopMs, false},
-        {'j', "j", "dZ", kFricativeMs, false}, {'C', "ch", "tS", kFricativeMs, false},
-        {'s', "s", "s", kFricativeMs, false},  {'z', "z", "z", kFricativeMs, false},
-        {'S', "sh", "S", kFricativeMs, false}, {'Z', "zh", "Z", kFricativeMs, false},
-        {'f', "f", "f", kFricativeMs, false},  {'v', "v", "v", kSonorantMs, false},
-        {'x', "x", "x", kFricativeMs, false},  {'h', "h", "h", kSonorantMs, false},
-        {'r', "r", "r", kSonorantMs, false},   {'l', "l", "l", kSonorantMs, false},
-        {'m', "m", "m", kSonorantMs, false},   {'n', "n", "n", kSonorantMs, false},
-        {'y', "y", "j", kSonorantMs, false},
+        {'A', "a:", kLongVowelMs, true},  {'a', "a", kVowelMs, true},
+        {'e', "e", kVowelMs, true},       {'i', "i", kLongVowelMs, true},
+        {'o', "o", kVowelMs, true},       {'u', "u", kLongVowelMs, true},
+        {'w', "?", kGlottalMs, false},    {'b', "b", kStopMs, false},
+        {'p', "p", kStopMs, false},       {'t', "t", kStopMs, false},
+        {'d', "d", kStopMs, false},       {'k', "k", kStopMs, false},
+        {'g', "g", kStopMs, false},       {'q', "q", kStopMs, false},
+        {'j', "j", kFricativeMs, false},  {'C', "ch", kFricativeMs, false},
+        {'s', "s", kFricativeMs, false},  {'z', "z", kFricativeMs, false},
+        {'S', "sh", kFricativeMs, false}, {'Z', "zh", kFricativeMs, false},
+        {'f', "f", kFricativeMs, false},  {'v', "v", kSonorantMs, false},
+        {'x', "x", kFricativeMs, false},  {'h', "h", kSonorantMs, false},
+        {'r', "r", kSonorantMs, false},   {'l', "l", kSonorantMs, false},
+        {'m', "m", kSonorantMs, false},   {'n', "n", kSonorantMs, false},
+        {'y', "y", kSonorantMs, false},
     };
     return table;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The Farsi phoneme alphabet (one case-sensitive ASCII letter a phoneme) in
 // eSpeak NG's Farsi phoneme mnemonics, the names its voice "fa" takes inside
-// [[ ]] phoneme input. One table serves the phonetic input of the ECI engine
-// and the syllable sounds the lexicon builder renders.
+// [[ ]] phoneme input. One table serves the phonetic input of the ECI engine,
+// the syllable sounds the lexicon builder renders and the carrier words the
+// diphone voice is recorded from.
 //
 //   ours        eSpeak fa   sound
 //   A a e i o u A a e i o u the six vowels (E, a variant of e, is e)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ini.h>
@@ -152,6 +153,18 @@ int ReadIniInteger(const std::string& file, std::string_view section, std::strin
                    int defaultValue) {
     const auto value = ParseInteger(ReadIniString(file, section, key, {}));
     return value && std::in_range<int>(*value) ? static_cast<int>(*value) : defaultValue;
+}
+
+double ReadIniFloat(const std::string& file, std::string_view section, std::string_view key,
+                    double defaultValue) {
+    const AnsiString text = ReadIniString(file, section, key, {});
+    const auto first = text.find_first_not_of(" \t");
+    if (first == AnsiString::npos)
+        return defaultValue;
+    const char* end = text.data() + text.find_last_not_of(" \t") + 1;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(text.data() + first, end, value);
+    return error == std::errc() && stop == end && std::isfinite(value) ? value : defaultValue;
 }
 
 int ReadIniSetting(const std::string& file, const TIntSetting& setting) {

@@ -19,6 +19,11 @@ AnsiString ReadIniString(const std::string& file, std::string_view section, std:
 int ReadIniInteger(const std::string& file, std::string_view section, std::string_view key,
                    int defaultValue);
 
+// The value as a finite decimal number ("3", "0.42"; blanks around it
+// allowed); Default when the file or key is missing or the value is not one.
+double ReadIniFloat(const std::string& file, std::string_view section, std::string_view key,
+                    double defaultValue);
+
 // A numeric setting with its default and the range in which it makes sense.
 struct TIntSetting {
     std::string_view Section;

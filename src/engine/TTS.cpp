@@ -1,8 +1,12 @@
 #include "TTS.h"
 
+#include "Contour.h"
 #include "ECIPlayer.h"
+#include "HTSGenLab.h"
+#include "HTSPlayer.h"
 #include "Ini.h"
 #include "KeyState.h"
+#include "MBRPlayer.h"
 #include "SpeechStream.h"
 #include "SystemUtils.h"
 #include "TextBits.h"
@@ -28,6 +32,21 @@ constexpr float kTempoStep = 0.5F;
 constexpr int kLatinKeyStep = 1;
 constexpr int kDefaultLatinSpeed = 70;
 constexpr int kDefaultLatinVoice = 4;
+// Diphone voice settings (section of LoadVoiceSettings) and their steps.
+constexpr double kDefaultDiphoneVolume = 3.0;
+constexpr double kDiphoneSpeedStep = 0.02;
+constexpr double kDiphoneKeyStep = 0.1;
+// Parametric voice settings (section "Speech"); its volume is kept x 10.
+constexpr double kDefaultParametricVolume = 7.0;
+constexpr double kParametricVolumeScale = 10.0;
+constexpr int kParametricSpeedStep = 5;
+// The two parametric voices: file, settings number, spoken name.
+constexpr const char* kFirstParametricFile = "Tags.dat";
+constexpr const char* kSecondParametricFile = "Tags1.dat";
+constexpr int kFirstParametricVoice = 3;
+constexpr int kSecondParametricVoice = 4;
+// The syllables of one word that the phrase contour looks at, at most.
+constexpr std::size_t kMaxWordSyllables = 61;
 
 // Unit-list markers: three times the kind's byte, then a digit or a tag text.
 const AnsiString kPauseMark(3, '\x01');
@@ -38,7 +57,15 @@ const AnsiString kPhoneticOpen = "`[.1";
 const AnsiString kSyllableStress = ".0";
 // What a Latin sentence starts with: the first English voice.
 const AnsiString kLatinVoice = " `v1 ";
-const char* const kVoiceMissing = "This voice is not available yet. Eloquence speaks instead.";
+const char* const kVoiceMissing = "This voice is not available. Eloquence speaks instead.";
+const AnsiString kCrLf = "\r\n";
+// The end of every diphone text: the end tag between two silent glottal
+// stops, so that the tag is heard only once the last phoneme has sounded.
+const AnsiString kDiphoneEnd = kCrLf + "? 0" + kCrLf + ";TAG 170" + kCrLf + "? 0" + kCrLf;
+// A pause line of the diphone text: "_ <ms> 500 500".
+const AnsiString kPauseLineTail = " 500 500";
+// What a sentence of only a comma says with the parametric voices.
+const AnsiString kSpokenComma = " kAmA ";
 constexpr char kEscapedComma = '\x15';
 constexpr char kEscapedQuestion = '\x16';
 
@@ -90,9 +117,25 @@ bool IsVoiceKeyDown(int digitKey, int shiftedKey) {
     return KeyState::IsDown(digitKey) || KeyState::IsDown(shiftedKey);
 }
 
-// Back ends that exist in this program; the others say so once and use 3.
-std::uint8_t AvailableBackEnd(std::uint8_t kind) {
-    return kind == kDiphone || kind == kParametric || kind > kMaxBackEnd ? kPhonetic : kind;
+bool SameFileName(const AnsiString& a, const AnsiString& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Trims bytes up to the blank at both ends, but keeps an escaped break
+// character whole: its second byte is a control code.
+AnsiString TrimKeepingEscapes(std::string_view text) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]) &&
+           !(end - begin >= 2 && IsEscapePair(text.substr(end - 2, 2))))
+        --end;
+    return AnsiString(text.substr(begin, end - begin));
 }
 
 } // namespace
@@ -137,7 +180,12 @@ TTTSPaths DefaultTTSPaths() {
 }
 
 TTTS::TTTS(const TTTSPaths& paths, EventLoop& loop)
-    : FLoop(loop), FData(SharedData(IncludeBackslash(paths.DataPath))), FPlayer(), FKeyTimer(loop) {
+    : FLoop(loop), FDataPath(IncludeBackslash(paths.DataPath)), FData(SharedData(FDataPath)),
+      FPlayer(), FKeyTimer(loop) {
+    FDiphone = std::make_unique<TMBRPlayer>(loop);
+    FDiphone->OnFinish = [this](TMBRPlayer*) { NextSentence(); };
+    FHts = std::make_unique<THTSPlayer>(FDataPath + "Tags.Dat");
+    FHts->OnFinish = [this](THTSPlayer*) { NextSentence(); };
     ReadSettings("Setting");
     FSavedAnalyseKasre = FSettings.Analyse_Kasre;
     FMaxWords = ReadIniInteger(SettingsFile(), "Speech", "maxWordsOfASen", FMaxWords);
@@ -149,6 +197,7 @@ TTTS::TTTS(const TTTSPaths& paths, EventLoop& loop)
     NewEciPlayer();
     LoadVoiceSettings("Default");
     SetLatinRate(FEci->Speed());
+    FDiphoneSpeed = static_cast<float>(FDiphone->Speed);
     FKeyTimer.SetInterval(kKeyIntervalMs);
     FKeyTimer.OnTimer = [this] { KeyTimerTimer(); };
     FKeyTimer.SetEnabled(true);
@@ -204,11 +253,20 @@ void TTTS::ReloadSettings(const std::string& Section) {
     LoadVoiceSettings(Section);
 }
 
+// The diphone voice's keys are read from Section ("Default" is "Speech"),
+// the others from "Speech".
 void TTTS::LoadVoiceSettings(const std::string& Section) {
-    // Only the diphone voice's keys are read from Section ("Default" is
-    // "Speech"); they wait for that voice, as do the parametric voices' keys.
-    (void)Section;
     const std::string file = SettingsFile();
+    const std::string diphone = Section == "Default" ? std::string("Speech") : Section;
+    FDiphone->SetVolume(ReadIniFloat(file, diphone, "V1Volume", kDefaultDiphoneVolume));
+    FDiphone->SetSpeed(ReadIniFloat(file, diphone, "V1Speed", 1.0));
+    FDiphone->SetFrequency(ReadIniFloat(file, diphone, "V1Frequency", 1.0));
+    FHts->SetPitch(ReadIniFloat(file, "Speech", "V3Pitch", qortts::kNeutralPitch));
+    FHts->SetSpeed(ReadIniInteger(file, "Speech", "V3Speed", qortts::kNeutralSpeed));
+    FHts->SetFrequency(
+        ReadIniInteger(file, "Speech", "V3Frequency", THTSPlayer::kDefaultFrequency));
+    FHts->SetVolume(ReadIniFloat(file, "Speech", "V3Volume", kDefaultParametricVolume) /
+                    kParametricVolumeScale);
     FEci->SetSpeed(ReadIniInteger(file, "Speech", "V2Speed", kDefaultLatinSpeed));
     FEci->SetVoice(
         static_cast<std::uint8_t>(ReadIniInteger(file, "Speech", "V2Voice", kDefaultLatinVoice)));
@@ -230,8 +288,7 @@ void TTTS::SetBackEnd(std::uint8_t Kind) {
     static std::set<std::uint8_t> reported;
     if (available != Kind && reported.insert(Kind).second) {
         std::fprintf(stderr,
-                     "sevra: the %s voice is not part of this program yet; the phonetic "
-                     "voice speaks instead\n",
+                     "sevra: the %s voice cannot be loaded; the phonetic voice speaks instead\n",
                      Kind == kDiphone ? "diphone" : "parametric");
         // Said after whatever the caller says about the choice, which may
         // flush the queue and cancel the waits.
@@ -250,16 +307,30 @@ void TTTS::SetLatinRate(int Rate) {
 }
 
 void TTTS::SetDiphoneSpeed(float Factor) {
-    FDiphoneSpeed = Factor; // handed to the diphone voice once it exists
+    FDiphoneSpeed = Factor;
+    FDiphone->SetSpeed(Factor);
 }
 
-// The diphone and parametric voices' steps wait for those voices.
+// The diphone speed is a time ratio and the parametric one a frame length:
+// both go down to speak faster.
 void TTTS::SpeedUp() {
     SetLatinRate(FLatinRate + TTTS::kLatinSpeedStep);
+    FDiphone->SetSpeed(FDiphone->Speed - kDiphoneSpeedStep);
+    FHts->SetSpeed(FHts->Speed - kParametricSpeedStep);
 }
 
 void TTTS::SpeedDown() {
     SetLatinRate(FLatinRate - TTTS::kLatinSpeedStep);
+    FDiphone->SetSpeed(FDiphone->Speed + kDiphoneSpeedStep);
+    FHts->SetSpeed(FHts->Speed + kParametricSpeedStep);
+}
+
+// Back ends whose voice is here; the others fall back to 3.
+std::uint8_t TTTS::AvailableBackEnd(std::uint8_t kind) const {
+    if (kind > kMaxBackEnd || (kind == kDiphone && !FDiphone->Available()) ||
+        (kind == kParametric && !FHts->HasVoice()))
+        return kPhonetic;
+    return kind;
 }
 
 // ----- Speaking -----
@@ -267,7 +338,8 @@ void TTTS::SpeedDown() {
 void TTTS::Speak(const AnsiString& Text, bool Flush, const AnsiString& OutFile) {
     try {
         FText = NormaliseSpeechText(Text);
-        AnsiString queued = FText;
+        AnsiString queued =
+            FBackEnd == kParametric ? EscapeBreakChars(FText, FHts->BreakChars) : FText;
         if (FSpeakCharWithVoice && (FText.size() == 1 || IsAsciiWithoutLetters(FText)) &&
             SpeakSingleChar())
             return;
@@ -411,6 +483,10 @@ void TTTS::SpeakSentence() {
         BuildUnits();
         if (FBackEnd == kPhonetic)
             HandOverPhonetic();
+        else if (FBackEnd == kDiphone)
+            HandOverDiphone();
+        else if (FBackEnd == kParametric)
+            HandOverParametric();
         else
             HandOverRecorded();
     }
@@ -438,7 +514,10 @@ void TTTS::BuildUnits() {
         const AnsiString phonemes = SpokenPhonemes(FRecords, i, FSettings.Read_Symbol, FSingleChar);
         // A silent symbol stays silent even where the recordings hold it.
         if (!phonemes.empty()) {
-            if (FBackEnd != kPhonetic && record.Ezafe == 0 && FStream->Exists(record.Word)) {
+            if (FBackEnd == kParametric) {
+                FUnits.push_back(phonemes);
+            } else if ((FBackEnd == kSyllables || FBackEnd == kWords) && record.Ezafe == 0 &&
+                       FStream->Exists(record.Word)) {
                 FUnits.push_back(record.Word);
             } else {
                 for (AnsiString& unit : Syllabify(phonemes, FData->Lexicons, options))
@@ -506,6 +585,85 @@ void TTTS::SpeakLatin(const AnsiString& text) {
     FOutFileBegun = !FOutFile.empty();
 }
 
+// Back end 2: each word's syllables as diphone lines; the last word of a
+// phrase takes its contour, a pause unit becomes a silence line, and the end
+// tag closes the text.
+void TTTS::HandOverDiphone() {
+    AnsiString text;
+    AnsiString word;
+    std::vector<AnsiString> syllables;
+    bool spoken = false;
+    for (const AnsiString& unit : FUnits) {
+        if (unit.empty()) {
+            text += word + kCrLf;
+            word.clear();
+        } else if (!IsMarker(unit)) {
+            const AnsiString lines = FData->Lexicons.SyllablePhoLines(unit);
+            spoken = spoken || !lines.empty();
+            word += lines;
+            if (syllables.size() < kMaxWordSyllables)
+                syllables.push_back(unit);
+        } else {
+            const char digit = unit.back();
+            const int delay = PauseDelay(digit);
+            if (unit.starts_with(kPauseMark) && digit >= '1' && digit <= '3' &&
+                (digit != '1' || delay != 0))
+                word += "_ " + std::to_string(delay) + kPauseLineTail + kCrLf;
+            else if (unit.starts_with(kPhraseMark) && digit >= '2' && digit <= '4')
+                word = ApplyContour(word, digit - '0', syllables);
+            syllables.clear();
+        }
+    }
+    FUnits.clear();
+    if (!spoken) {
+        AfterSentence();
+        return;
+    }
+    text += kDiphoneEnd;
+    if (OnHandOver)
+        OnHandOver(this, kDiphone, {text});
+    FDiphone->Speak(text, FOutFile);
+}
+
+// The label letters of the sentence for back end 4: its words' phonemes
+// joined by blanks; a sentence of only an escaped break character says that
+// character's name.
+AnsiString TTTS::ParametricText() const {
+    AnsiString joined;
+    bool first = true;
+    for (const AnsiString& unit : FUnits) {
+        if (unit.find_first_of("\x01\x02\x03") != AnsiString::npos)
+            continue;
+        joined += (first ? "" : " ") + unit;
+        first = false;
+    }
+    const AnsiString text = ToLabelLetters(TrimKeepingEscapes(joined));
+    if (!IsEscapePair(text))
+        return text;
+    const std::size_t named = static_cast<unsigned char>(text[1]) - EscapeBase - 1;
+    if (named == 0 && joined == text + " ")
+        return kSpokenComma;
+    TWordsREC record;
+    const AnsiString& breakChars = FHts->BreakChars;
+    if (named < breakChars.size() &&
+        FData->Lexicons.FindWord(AnsiString(1, breakChars[named]), record))
+        return ToLabelLetters(record.Phonemes);
+    return {};
+}
+
+void TTTS::HandOverParametric() {
+    const AnsiString text = ParametricText();
+    FUnits.clear();
+    if (Trim(text).empty()) {
+        AfterSentence();
+        return;
+    }
+    const AnsiString labels = MakeLabels(text, FHts->BreakChars);
+    if (OnHandOver)
+        OnHandOver(this, kParametric, {labels});
+    FHts->Speak(labels, FOutFile);
+}
+
 std::string TTTS::UnitSound(const AnsiString& unit) {
     if (FStream->Exists(unit))
         return FStream->GetSound(unit);
@@ -539,12 +697,8 @@ void TTTS::NextUnit() {
 // is left the sentence has ended.
 void TTTS::ContinueUnits() {
     while (!FUnits.empty() && FUnits.front().starts_with(kPauseMark)) {
-        const char digit = FUnits.front().back();
+        const int delay = PauseDelay(FUnits.front().back());
         FUnits.pop_front();
-        const int delay = digit == '1'   ? FSettings.Delay1
-                          : digit == '2' ? FSettings.Delay2
-                          : digit == '3' ? FSettings.Delay3
-                                         : 0;
         if (delay > 0) {
             Wait(delay, [this] { ContinueUnits(); });
             return;
@@ -552,6 +706,20 @@ void TTTS::ContinueUnits() {
     }
     if (!PlayHeadUnit())
         NextSentence();
+}
+
+// The wait of a pause unit's digit.
+int TTTS::PauseDelay(char digit) const {
+    switch (digit) {
+    case '1':
+        return FSettings.Delay1;
+    case '2':
+        return FSettings.Delay2;
+    case '3':
+        return FSettings.Delay3;
+    default:
+        return 0;
+    }
 }
 
 void TTTS::NextSentence() {
@@ -599,6 +767,9 @@ void TTTS::Stop() {
     FSentences.clear();
     CancelWaits();
     FPlayer.Stop();
+    FDiphone->Stop();
+    FHts->Stop();
+    FHts->Pending.clear(); // the parametric player would start it at its next tick
     FUnits.clear();
     FEci->Stop();
     FTexts.clear();
@@ -627,17 +798,34 @@ void TTTS::CancelWaits() {
 
 void TTTS::VoiceKey(std::uint8_t kind, const char* spokenUtf8) {
     SetBackEnd(kind);
-    if (spokenUtf8 != nullptr)
-        Speak(Utf8ToAnsi(spokenUtf8), true);
+    Speak(Utf8ToAnsi(spokenUtf8), true);
 }
 
+// Up is faster for every voice: the diphone time ratio and the parametric
+// frame length go down.
 void TTTS::SpeedKey(bool up) {
     const int sign = up ? 1 : -1;
     if (FBackEnd == kSyllables || FBackEnd == kWords)
         FPlayer.Tempo += static_cast<float>(sign) * kTempoStep;
+    else if (FBackEnd == kDiphone)
+        FDiphone->SetSpeed(FDiphone->Speed - sign * kDiphoneKeyStep);
     else if (FBackEnd == kPhonetic)
         SetLatinRate(FLatinRate + sign * kLatinKeyStep);
+    else if (FBackEnd == kParametric)
+        FHts->SetSpeed(FHts->Speed - sign * kParametricSpeedStep);
     Speak(Utf8ToAnsi(up ? "بالا" : "پايين"), true);
+}
+
+// Chooses the parametric back end and, when another voice file is in use,
+// that voice, saying its name.
+void TTTS::ParametricVoiceKey(const char* file, int voice, const char* spokenUtf8) {
+    SetBackEnd(kParametric);
+    const AnsiString path = FDataPath + file;
+    if (FBackEnd != kParametric || SameFileName(FHts->VoiceFile, path))
+        return;
+    FHts->ChangeVoice(path, voice);
+    if (SameFileName(FHts->VoiceFile, path))
+        Speak(Utf8ToAnsi(spokenUtf8), true);
 }
 
 // Ctrl+Alt+Shift with 1..7 choose the voice, with PageUp/PageDown its speed.
@@ -654,12 +842,11 @@ void TTTS::KeyTimerTimer() {
         VoiceKey(kDiphone, "تاروك");
     if (IsVoiceKeyDown(Qt::Key_4, Qt::Key_Dollar))
         VoiceKey(kPhonetic, "Eloquence");
-    // The parametric voices' own names are said when their voice file changes;
-    // until those voices exist, only the fallback is announced.
+    // The parametric voices' names are said only when the voice changes.
     if (IsVoiceKeyDown(Qt::Key_5, Qt::Key_Percent))
-        VoiceKey(kParametric, nullptr);
+        ParametricVoiceKey(kFirstParametricFile, kFirstParametricVoice, "ميلاس");
     if (IsVoiceKeyDown(Qt::Key_6, Qt::Key_AsciiCircum))
-        VoiceKey(kParametric, nullptr);
+        ParametricVoiceKey(kSecondParametricFile, kSecondParametricVoice, "پرنو");
     if (IsVoiceKeyDown(Qt::Key_7, Qt::Key_Ampersand)) {
         // The player that goes would never report the end of what it says.
         Stop();

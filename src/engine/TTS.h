@@ -6,9 +6,10 @@
 //
 // Back ends: 0 and 1 play recordings (whole words from the recorded-speech
 // database, else syllable sounds from the syllable lexicon); 3 speaks the
-// syllables' phonetic forms through the Latin voice. The diphone (2) and
-// parametric (4) voices are not part of this program yet: choosing them says
-// so once and uses back end 3.
+// syllables' phonetic forms through the Latin voice; 2 speaks the syllables'
+// diphone lines (.pho text, with the phrase contours) through the diphone
+// voice; 4 speaks full-context labels through the parametric voices. A voice
+// whose file cannot be loaded says so once and back end 3 speaks instead.
 //
 // Every wait (between recorded sentences, pause units) is a timed
 // continuation on the event loop; Stop cancels them. The sentence after the
@@ -34,7 +35,6 @@ class TSpeechStream;
 // The lexicons and symbol names, shared by the engines of one process.
 struct TTTSSharedData;
 class TECIPlayer;
-// The diphone and parametric players: slots kept empty until those voices exist.
 class TMBRPlayer;
 class THTSPlayer;
 
@@ -110,6 +110,8 @@ public:
     const std::deque<AnsiString>& Sentences() const { return FSentences; }
     TBassPlay& Player() { return FPlayer; }
     TECIPlayer& Eci() { return *FEci; }
+    TMBRPlayer& Diphone() { return *FDiphone; }
+    THTSPlayer& Hts() { return *FHts; }
     const TLexicons& Lexicons() const;
     // The spoken name of a symbol from Symbols.dat, empty when it has none.
     AnsiString SymbolName(const AnsiString& symbol) const;
@@ -121,7 +123,7 @@ public:
     std::function<void(TTTS* Sender)> OnWordsAnalysed;
     std::function<void(TTTS* Sender, bool Finished)> OnDone;
     // What a sentence hands to its back end: the unit list of the recorded
-    // voices, or the text of the phonetic and Latin voices.
+    // voices, or the text of the other voices (.pho text, label text).
     std::function<void(TTTS* Sender, std::uint8_t BackEnd, const std::vector<AnsiString>& Units)>
         OnHandOver;
 
@@ -138,6 +140,11 @@ private:
     void HandOverRecorded();
     void HandOverPhonetic();
     void SpeakLatin(const AnsiString& text);
+    void HandOverDiphone();
+    void HandOverParametric();
+    AnsiString ParametricText() const;
+    std::uint8_t AvailableBackEnd(std::uint8_t kind) const;
+    int PauseDelay(char digit) const;
     void AfterSentence();
     void ContinueUnits();
     bool PlayHeadUnit();
@@ -146,18 +153,20 @@ private:
     void Finish(bool Finished);
     void KeyTimerTimer();
     void VoiceKey(std::uint8_t kind, const char* spokenUtf8);
+    void ParametricVoiceKey(const char* file, int voice, const char* spokenUtf8);
     void SpeedKey(bool up);
     void NewEciPlayer();
     void Wait(int ms, std::function<void()> then);
     void CancelWaits();
 
     EventLoop& FLoop;
+    std::string FDataPath;
     std::shared_ptr<TTTSSharedData> FData;
     std::unique_ptr<TSpeechStream> FStream;
     TBassPlay FPlayer;
     std::unique_ptr<TECIPlayer> FEci;
-    TMBRPlayer* FDiphone = nullptr; // not available yet
-    THTSPlayer* FHts = nullptr;     // not available yet
+    std::unique_ptr<TMBRPlayer> FDiphone;
+    std::unique_ptr<THTSPlayer> FHts;
     TTimer FKeyTimer;
 
     TTTSSettings FSettings;

@@ -33,7 +33,10 @@ constexpr char kFarsiComma = '\xA1';
 constexpr unsigned char kLastRemovedCode = 32;
 constexpr int kAudibleLevel = 328; // 1 % of full scale
 constexpr int kLeadMarginMs = 10;
-constexpr int kRestDelayMs = 1; // the first word is under way before the rest is made
+// The rest is made once the device has taken the first word's opening
+// periods (two of 10 ms): a device that runs on the loop (no sound card, the
+// WAV capture) would otherwise stay silent until the rest is made.
+constexpr int kRestDelayMs = 20;
 constexpr int kMsPerSecond = 1000;
 constexpr char kWordField[] = "/E:";
 
@@ -42,10 +45,7 @@ std::string SettingsFile() {
 }
 
 double ReadSpeechFloat(const std::string& key, double defaultValue) {
-    const AnsiString text = ReadIniString(SettingsFile(), "Speech", key, "");
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return text.empty() || *end != '\0' || !std::isfinite(value) ? defaultValue : value;
+    return ReadIniFloat(SettingsFile(), "Speech", key, defaultValue);
 }
 
 // The path as it exists on disk, its name matched without regard to case

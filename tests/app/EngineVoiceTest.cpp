@@ -2,6 +2,7 @@
 // virtual clock: its announcements reach the sound through the full engine.
 
 #include "AudioLayer.h"
+#include "DiphoneSynth.h"
 #include "ECIPlayer.h"
 #include "EditReader.h"
 #include "FirstStart.h"
@@ -10,6 +11,7 @@
 #include "TempHome.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTableView>
@@ -105,6 +107,77 @@ TEST(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
     }
     audio::Free(); // finishes the capture file
     EXPECT_GT(SoundingSeconds(capture), 0.5);
+}
+
+// Each voice key, Ctrl+Alt+Shift+1 to 7, pressed as a user presses it: the
+// voice it chooses (7 renews the Latin voice and keeps the choice) then says
+// the page the user moves to, and the capture grows by that speech.
+TEST(OrganizerEngineVoice, EveryVoiceKeySpeaksThroughItsVoice) {
+    QTemporaryDir captureFolder;
+    const std::string capture = captureFolder.filePath("capture.wav").toStdString();
+    setenv("SEVRA_AUDIO", ("wav:" + capture).c_str(), 1);
+    TempHome home;
+    SeedProgramFolder();
+    UseFullEngine(home.Path() + "Zozevar.ini", 1);
+    const std::string database = home.Path() + "Database/Pravate.db";
+    { TOrganizerDatabase db(database); }
+    VirtualEventLoop loop;
+    ScopedMainLoop main(loop);
+    std::vector<int> handedTo;
+    {
+        TfrmMain form(database);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        form.GridTel->setFocus(Qt::ActiveWindowFocusReason);
+        QApplication::processEvents();
+        TTTS* tts = form.StrMan().Tts();
+        ASSERT_NE(tts, nullptr);
+        tts->OnHandOver = [&](TTTS*, std::uint8_t backEnd, const std::vector<AnsiString>&) {
+            handedTo.push_back(backEnd);
+        };
+        const auto run = [&](int ms) {
+            for (int t = 0; t < ms; t += 10) {
+                eciSynchronize(form.StrMan().Tts()->Eci().Handle());
+                diphone::MBR_WaitForEnd();
+                loop.Advance(10);
+            }
+        };
+        const auto send = [](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
+            QKeyEvent event(type, key, modifiers);
+            QApplication::sendEvent(QApplication::focusWidget(), &event);
+        };
+        run(3000); // the start announcement
+        const Qt::KeyboardModifiers held =
+            Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+        const struct {
+            int Key;
+            int BackEnd;
+        } keys[] = {{Qt::Key_Exclam, 0},   {Qt::Key_At, 1},      {Qt::Key_NumberSign, 2},
+                    {Qt::Key_Dollar, 3},   {Qt::Key_Percent, 4}, {Qt::Key_AsciiCircum, 4},
+                    {Qt::Key_Ampersand, 4}};
+        int page = 0;
+        for (const auto& key : keys) {
+            SCOPED_TRACE(key.Key);
+            for (int modifier : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift})
+                send(QEvent::KeyPress, modifier, held);
+            send(QEvent::KeyPress, key.Key, held);
+            run(TTTS::kKeyIntervalMs);
+            send(QEvent::KeyRelease, key.Key, held);
+            for (int modifier : {Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Control})
+                send(QEvent::KeyRelease, modifier, Qt::NoModifier);
+            EXPECT_EQ(tts->BackEnd(), key.BackEnd);
+            run(3000);
+            handedTo.clear();
+            const double before = SoundingSeconds(capture);
+            page = 1 - page;
+            form.Pages->setCurrentIndex(page);
+            QApplication::processEvents();
+            run(4000);
+            EXPECT_NE(std::find(handedTo.begin(), handedTo.end(), key.BackEnd), handedTo.end());
+            EXPECT_GT(SoundingSeconds(capture) - before, 0.3);
+        }
+    }
+    audio::Free();
 }
 
 // Typing in the phone book's name field with the full engine: the letters

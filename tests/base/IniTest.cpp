@@ -49,6 +49,16 @@ TEST_F(IniFile, IntegersFallBackToTheirDefault) {
     EXPECT_EQ(ReadIniInteger(path, "S", "missing", 5), 5);
 }
 
+TEST_F(IniFile, FloatsFallBackToTheirDefault) {
+    const std::string path = Write("[S]\na= 0.42 \nb=3\nc=1,5\nd=inf\ne=\nf=nan\n");
+    const struct {
+        const char* key;
+        double expected;
+    } cases[] = {{"a", 0.42}, {"b", 3}, {"c", 9}, {"d", 9}, {"e", 9}, {"f", 9}, {"missing", 9}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadIniFloat(path, "S", c.key, 9), c.expected) << c.key;
+}
+
 TEST_F(IniFile, SettingsAreHeldToTheirRange) {
     const std::string path = Write("[S]\nin=7\nlow=-2147483648\nhigh=2147483647\n"
                                    "huge=-99999999999999999999999\nword=fast\nedge=-10\n");

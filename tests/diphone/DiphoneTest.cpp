@@ -364,6 +364,25 @@ TEST_F(DiphoneSynthTest, TagsAreReportedWhenTheSoundReachesThemAndStopDropsThem)
     EXPECT_TRUE(HeardTags().empty());
 }
 
+// Stop while a long text is still being made: the synthesiser is free at
+// once and speaks the next text (it used to stay busy for ever, and its
+// player with it).
+TEST_F(DiphoneSynthTest, StopWhileSynthesisingLeavesTheSynthesiserFree) {
+    std::string longText;
+    for (int k = 0; k < 5; ++k)
+        longText += "a 60000\n";
+    ASSERT_EQ(diphone::MBR_Play(longText.c_str(), diphone::MBR_OUT_DEVICE, nullptr, nullptr),
+              diphone::MBR_OK);
+    diphone::MBR_Stop();
+    ASSERT_FALSE(diphone::MBR_IsPlaying());
+    ASSERT_EQ(diphone::MBR_Play("a 100\n;TAG 170\n", diphone::MBR_OUT_DEVICE | diphone::MBR_TAGS,
+                                nullptr, &RecordTag),
+              diphone::MBR_OK);
+    diphone::MBR_WaitForEnd();
+    loop.Advance(300);
+    EXPECT_EQ(HeardTags(), std::vector<std::string>{"170"});
+}
+
 TEST_F(DiphoneSynthTest, RatiosAreKeptInTheirRange) {
     diphone::MBR_SetPitchRatio(0);
     EXPECT_FLOAT_EQ(diphone::MBR_GetPitchRatio(), static_cast<float>(diphone::kMinRatio));

@@ -9,6 +9,7 @@
 #include "PhoText.h"
 #include "PitchMarks.h"
 #include "Psola.h"
+#include "VoicePhonemes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -65,6 +66,15 @@ TEST_F(BuiltVoice, EverySyllableShapeIsSpokenWholeAndAsLongAsItsLinesSay) {
         loudness += s * s;
     EXPECT_NEAR(1000.0 * static_cast<double>(out.size()) / Voice.Rate, expectedMs, 0.1);
     EXPECT_GT(std::sqrt(loudness / static_cast<double>(out.size())), 0.01) << "the voice is silent";
+}
+
+// Every pair of the voice's phonemes and silence, those with "q" (said by
+// eSpeak as two events) among them, made it into the inventory.
+TEST_F(BuiltVoice, EveryPairOfPhonemesIsRecorded) {
+    const std::size_t units = diphone::VoicePhonemes().size() + 1;
+    EXPECT_EQ(Voice.Diphones.size(), units * units);
+    EXPECT_TRUE(Voice.Diphones.contains({"q", "a:"}));
+    EXPECT_TRUE(Voice.Diphones.contains({"r", "q"}));
 }
 
 // The builders' renderer says phoneme mnemonics as the phonemes asked for,

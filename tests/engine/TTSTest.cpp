@@ -5,8 +5,13 @@
 #include "TTS.h"
 
 #include "AudioLayer.h"
+#include "Contour.h"
+#include "DiphoneSynth.h"
 #include "ECIPlayer.h"
+#include "HTSGenLab.h"
+#include "HTSPlayer.h"
 #include "KeyState.h"
+#include "MBRPlayer.h"
 #include "TempHome.h"
 #include "WaveUtils.h"
 
@@ -56,9 +61,9 @@ protected:
         audio::Free();
     }
 
-    void Make(const std::string& settings = "") {
+    void Make(const std::string& settings = "", const std::string& data = BuiltData()) {
         std::ofstream(home.Path() + "Zozevar.ini") << settings;
-        tts = std::make_unique<TTTS>(TTTSPaths{BuiltData(), BuiltData() + "Data.stm"}, loop);
+        tts = std::make_unique<TTTS>(TTTSPaths{data, BuiltData() + "Data.stm"}, loop);
         tts->OnHandOver = [this](TTTS*, std::uint8_t backEnd,
                                  const std::vector<AnsiString>& units) {
             handOvers.push_back({loop.NowMs(), backEnd, units});
@@ -66,12 +71,23 @@ protected:
         tts->OnDone = [this](TTTS*, bool finished) { done.push_back(finished); };
     }
 
-    // Runs the loop in device periods, letting the Latin voice's thread catch up.
+    // Runs the loop in device periods, letting the Latin and diphone voices'
+    // threads catch up.
     void RunFor(int ms) {
         for (int t = 0; t < ms; t += 10) {
+            diphone::MBR_WaitForEnd();
             loop.Advance(10);
             loop.WaitForPost(1);
         }
+    }
+
+    // Seconds of sound the mixer let out after `from` (ms).
+    double SoundAfter(std::int64_t from) {
+        std::lock_guard lock(heardMutex);
+        const auto frames = std::count_if(heard.begin(), heard.end(), [from](const auto& frame) {
+            return frame.first >= from && frame.second;
+        });
+        return static_cast<double>(frames) / audio::DeviceRate();
     }
 
     // The last moment at which the mixer let out sound, or -1.
@@ -125,6 +141,85 @@ TEST_F(TTSTest, SentenceHandsItsUnitsToTheChosenBackEnd) {
     const AnsiString& phonetic = handOvers[0].Units[0];
     EXPECT_TRUE(phonetic.starts_with(VoiceAnnotation + "`[.1ke.0tAb.0hA.0ye] `[.1xA.0ha.0ram] "))
         << phonetic;
+}
+
+// The diphone text: each word's syllable lines and its pause line, the word
+// before the full stop with the statement contour, the end tag last.
+TEST_F(TTSTest, DiphoneVoiceGetsEachWordsLinesWithTheContourAndTheEndTag) {
+    Make("[Speech]\nSpeechFlag=2\n[Setting]\nAnalyse_Kasre=1\nDelay1=40\nDelay3=300\n");
+    ASSERT_EQ(tts->BackEnd(), 2);
+    tts->Speak(A("خواهرم روی میز است."), false);
+    ASSERT_EQ(handOvers.size(), 1U);
+    EXPECT_EQ(handOvers[0].BackEnd, 2);
+    const TLexicons& lexicons = tts->Lexicons();
+    const auto lines = [&](std::initializer_list<const char*> syllables) {
+        AnsiString text;
+        for (const char* syllable : syllables)
+            text += lexicons.SyllablePhoLines(syllable);
+        return text;
+    };
+    const AnsiString pause1 = "_ 40 500 500\r\n";
+    const AnsiString expected = lines({"xA", "ha", "ram"}) + pause1 + "\r\n" + lines({"ru", "ye"}) +
+                                pause1 + "\r\n" + lines({"miz"}) + pause1 + "\r\n" +
+                                ApplyContour(lines({"wast"}), kStatementContour, {"wast"}) +
+                                pause1 + "\r\n" + "_ 300 500 500\r\n\r\n" +
+                                "\r\n? 0\r\n;TAG 170\r\n? 0\r\n";
+    ASSERT_NE(lines({"wast"}), ApplyContour(lines({"wast"}), kStatementContour, {"wast"}));
+    ASSERT_EQ(handOvers[0].Units.size(), 1U);
+    EXPECT_EQ(handOvers[0].Units[0], expected);
+}
+
+// The label text: the words' phonemes as label letters, the full stop silent.
+TEST_F(TTSTest, ParametricVoiceGetsTheSentencesLabels) {
+    Make("[Speech]\nSpeechFlag=4\n[Setting]\nAnalyse_Kasre=1\n");
+    ASSERT_EQ(tts->BackEnd(), 4);
+    tts->Speak(A(kSentence), false);
+    ASSERT_EQ(handOvers.size(), 1U);
+    EXPECT_EQ(handOvers[0].BackEnd, 4);
+    ASSERT_EQ(handOvers[0].Units.size(), 1U);
+    EXPECT_EQ(handOvers[0].Units[0],
+              MakeLabels(ToLabelLetters("ketAbhAye xAharam ruye miz wast"), ""));
+}
+
+// Both synthesising voices are heard, go on to the next sentence when they
+// end, fall idle after the last, and Stop silences them within a period.
+TEST_F(TTSTest, DiphoneAndParametricVoicesSpeakSentenceAfterSentence) {
+    for (const char* mode : {"PlayWithBass=0", "PlayWithBass=1"}) {
+        Make(std::string("[Speech]\n") + mode + "\n");
+        for (std::uint8_t backEnd : {2, 4}) {
+            SCOPED_TRACE(std::string(mode) + " back end " + std::to_string(backEnd));
+            tts->SetBackEnd(backEnd);
+            ASSERT_EQ(tts->BackEnd(), backEnd);
+            handOvers.clear();
+            done.clear();
+            const std::int64_t start = loop.NowMs();
+            tts->Speak(A("سلام. خداحافظ."), false);
+            RunFor(8000);
+            ASSERT_EQ(handOvers.size(), 2U);
+            EXPECT_THAT(done, ElementsAre(false, true));
+            EXPECT_GT(SoundAfter(start), 0.3);
+            EXPECT_GT(LastSoundAt(), handOvers[1].AtMs);
+
+            handOvers.clear();
+            done.clear();
+            tts->Speak(A("سلام. خداحافظ."), false);
+            RunFor(500);
+            tts->Stop();
+            const std::int64_t stoppedAt = loop.NowMs();
+            RunFor(3000);
+            EXPECT_EQ(handOvers.size(), 1U);
+            EXPECT_TRUE(done.empty());
+            EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs);
+            EXPECT_GT(LastSoundAt(), stoppedAt - 300); // it was sounding
+
+            // Stopped before the player's next feed tick: the text never starts.
+            tts->Speak(A("سلام. خداحافظ."), false);
+            tts->Stop();
+            const std::int64_t quietFrom = loop.NowMs();
+            RunFor(1000);
+            EXPECT_LT(LastSoundAt(), quietFrom + kDevicePeriodMs);
+        }
+    }
 }
 
 // Nothing typed or read goes unsaid: a word whose letters give no vowel is
@@ -342,16 +437,41 @@ TEST_F(TTSTest, VoiceKeysChooseTheBackEndAndSpeed) {
     KeyState::ReleaseAll();
     EXPECT_EQ(tts->LatinRate(), rate - 1);
 
-    // The diphone voice is not here: its name is said, then that the phonetic
-    // voice stays, once.
+    // The diphone voice says its name; up makes it faster: a smaller time ratio.
     handOvers.clear();
     press({Qt::Key_Shift, Qt::Key_NumberSign});
     loop.Advance(TTTS::kKeyIntervalMs);
     KeyState::ReleaseAll();
-    EXPECT_EQ(tts->BackEnd(), 3);
-    RunFor(5000);
-    ASSERT_EQ(handOvers.size(), 2U);
-    EXPECT_NE(handOvers[1].Units[0].find("not available"), AnsiString::npos);
+    EXPECT_EQ(tts->BackEnd(), 2);
+    ASSERT_EQ(handOvers.size(), 1U);
+    EXPECT_EQ(handOvers[0].BackEnd, 2);
+    press({Qt::Key_Shift, Qt::Key_PageUp});
+    loop.Advance(TTTS::kKeyIntervalMs);
+    KeyState::ReleaseAll();
+    EXPECT_DOUBLE_EQ(tts->Diphone().Speed, 0.9);
+
+    // Key 5 while the first parametric voice is in use changes only the back
+    // end, silently; key 6 takes the second voice and names it, key 5 the
+    // first again. Up makes the voice faster: a shorter frame.
+    const auto voiceKey = [&](int key) {
+        handOvers.clear();
+        press({Qt::Key_Shift, key});
+        loop.Advance(TTTS::kKeyIntervalMs);
+        KeyState::ReleaseAll();
+        EXPECT_EQ(tts->BackEnd(), 4);
+        return handOvers.size();
+    };
+    EXPECT_EQ(voiceKey(Qt::Key_Percent), 0U);
+    EXPECT_EQ(voiceKey(Qt::Key_AsciiCircum), 1U);
+    EXPECT_TRUE(tts->Hts().VoiceFile.ends_with("Tags1.dat"));
+    EXPECT_EQ(handOvers[0].BackEnd, 4);
+    const int parametricSpeed = tts->Hts().Speed;
+    press({Qt::Key_Shift, Qt::Key_PageUp});
+    loop.Advance(TTTS::kKeyIntervalMs);
+    KeyState::ReleaseAll();
+    EXPECT_EQ(tts->Hts().Speed, parametricSpeed - 5);
+    EXPECT_EQ(voiceKey(Qt::Key_5), 1U);
+    EXPECT_TRUE(tts->Hts().VoiceFile.ends_with("Tags.dat"));
 
     tts->FSpeedKeys = false;
     press({Qt::Key_Shift, Qt::Key_PageDown});
@@ -370,7 +490,7 @@ TEST_F(TTSTest, AnyTextIsTakenAndStopped) {
                                            A("سلام") + AnsiString(3000, '\xC8'),
                                            A("سلام Hello 12 دنیا! ok."),
                                            AnsiString(5000, '\x9D')};
-    for (std::uint8_t backEnd : {0, 1, 3}) {
+    for (std::uint8_t backEnd : {0, 1, 2, 3, 4}) {
         tts->SetBackEnd(backEnd);
         for (const AnsiString& text : texts) {
             tts->Speak(text, true);
@@ -382,6 +502,34 @@ TEST_F(TTSTest, AnyTextIsTakenAndStopped) {
             EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs);
         }
     }
+}
+
+// A damaged diphone voice and a data folder without the parametric voices:
+// choosing either voice says once that it is not there, and the phonetic
+// voice speaks in its place.
+TEST_F(TTSTest, AMissingVoiceIsNamedOnceAndThePhoneticVoiceSpeaks) {
+    std::ofstream(home.Path() + "ir1") << "SVDIPHO2 but cut short";
+    const std::string data = home.Path() + "Data/";
+    std::filesystem::create_directories(data);
+    for (const auto& entry : std::filesystem::directory_iterator(BuiltData()))
+        if (!entry.path().filename().string().starts_with("Tags"))
+            std::filesystem::create_symlink(entry.path(), data + entry.path().filename().string());
+    Make("[Speech]\nSpeechFlag=2\n", data);
+    EXPECT_EQ(tts->BackEnd(), 3);
+    for (std::uint8_t backEnd : {2, 4, 2}) {
+        handOvers.clear();
+        tts->SetBackEnd(backEnd);
+        EXPECT_EQ(tts->BackEnd(), 3);
+        RunFor(3000);
+        const bool first = handOvers.size() == 1;
+        EXPECT_TRUE(first ? handOvers[0].Units[0].find("not available") != AnsiString::npos
+                          : handOvers.empty())
+            << int(backEnd);
+    }
+    EXPECT_TRUE(handOvers.empty()); // the second choice of a voice says nothing
+    tts->Speak(A("سلام"), false);
+    ASSERT_EQ(handOvers.size(), 1U);
+    EXPECT_EQ(handOvers[0].BackEnd, 3);
 }
 
 // Every analysis switch and delay is read from "Setting", and Ctrl+F9's

@@ -7,6 +7,7 @@
 
 #include "BuildFiles.h"
 #include "DiphoneInventory.h"
+#include "EciPhonemes.h"
 #include "EspeakRender.h"
 #include "PitchMarks.h"
 #include "VoicePhonemes.h"
@@ -43,7 +44,7 @@ struct Unit {
 std::vector<Unit> Units() {
     std::vector<Unit> units{{diphone::kSilence, "", false}};
     for (const auto& p : diphone::VoicePhonemes())
-        units.push_back({p.Name, p.Espeak, p.Vowel});
+        units.push_back({p.Name, std::string(eci::FarsiMnemonic(p.Letter)), p.Vowel});
     return units;
 }
 
@@ -70,12 +71,23 @@ bool FindCut(const Unit& first, const Unit& second, const std::vector<std::strin
         else
             spoken.push_back(event);
     }
-    if (spoken.size() != expected.size())
-        return false;
-    for (std::size_t k = 0; k < spoken.size(); ++k)
-        if (spoken[k].Name != expected[k])
+    // A mnemonic may be said as several events ("q1" as "q" and "1"): each
+    // phoneme asked for starts at the first of the events that spell it.
+    std::vector<long> starts;
+    std::size_t next = 0;
+    for (const std::string& phoneme : expected) {
+        if (next >= spoken.size())
             return false;
-    const auto startOf = [&](std::size_t k) { return k < spoken.size() ? spoken[k].Sample : end; };
+        starts.push_back(spoken[next].Sample);
+        std::string said;
+        while (next < spoken.size() && said.size() < phoneme.size())
+            said += spoken[next++].Name;
+        if (said != phoneme)
+            return false;
+    }
+    if (next != spoken.size())
+        return false;
+    const auto startOf = [&](std::size_t k) { return k < starts.size() ? starts[k] : end; };
     const auto silenceHalf = std::lround(kSilenceHalfSeconds * rate);
     const std::size_t firstIndex = first.Silence() ? 0 : 1;
     const std::size_t secondIndex = first.Silence() ? 0 : 2;

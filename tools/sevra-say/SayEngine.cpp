@@ -1,6 +1,7 @@
 #include "SayEngine.h"
 
 #include "AudioLayer.h"
+#include "DiphoneSynth.h"
 #include "ECIPlayer.h"
 #include "EventLoop.h"
 #include "Ini.h"
@@ -26,6 +27,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 130;
+constexpr int kLastVoice = 4;
 constexpr int kStepMs = 10;   // virtual time per step when writing a file
 constexpr int kDrainMs = 200; // the last samples still in the device's buffer
 constexpr int kSignalPollMs = 10;
@@ -63,8 +65,8 @@ bool ParseOptions(const std::vector<std::string>& args, TEngineOptions& options)
     for (; i + 1 < args.size() && args[i].rfind("--", 0) == 0; i += 2) {
         const std::string& name = args[i];
         const std::string& value = args[i + 1];
-        if (name == "--voice" && ParseNumber(value, options.Voice) &&
-            (options.Voice == 0 || options.Voice == 1 || options.Voice == 3))
+        if (name == "--voice" && ParseNumber(value, options.Voice) && options.Voice >= 0 &&
+            options.Voice <= kLastVoice)
             continue;
         if (name == "--rate" && ParseNumber(value, options.Rate)) {
             options.RateGiven = true;
@@ -235,7 +237,10 @@ int SpeakToFile(const TEngineOptions& options) {
     while (session.ReadsStdin() && session.ReadInput()) {
     }
     while (!session.Done() && !interrupted) {
+        // The Latin and diphone voices make their sound on threads of their
+        // own: each step waits for what they were given.
         eciSynchronize(session.Tts().Eci().Handle());
+        diphone::MBR_WaitForEnd();
         loop.Advance(kStepMs);
     }
     loop.Advance(kDrainMs);
@@ -250,8 +255,9 @@ std::string EngineHelp() {
     return "  --engine [OPTIONS] [TEXT...]\n"
            "                             speak Farsi text (UTF-8) through the full engine;\n"
            "                             without TEXT, standard input line by line\n"
-           "      --voice 0|1|3          0 recorded syllables (default), 1 recorded words,\n"
-           "                             3 the phonetic voice\n"
+           "      --voice 0..4           0 recorded syllables (default), 1 recorded words,\n"
+           "                             2 the diphone voice, 3 the phonetic voice,\n"
+           "                             4 the parametric voice\n"
            "      --rate N               voices 0 and 1: speed setting (+1 is 10 % faster);\n"
            "                             voice 3: the speaking rate\n"
            "      --wav FILE             write the speech to FILE instead of playing it\n";
@@ -262,7 +268,7 @@ bool RunEngineCommand(const std::vector<std::string>& args, int& exitCode) {
         return false;
     TEngineOptions options;
     if (!ParseOptions(args, options)) {
-        std::fprintf(stderr, "sevra-say: --engine takes --voice 0|1|3, --rate N and --wav FILE "
+        std::fprintf(stderr, "sevra-say: --engine takes --voice 0..4, --rate N and --wav FILE "
                              "before the text; see sevra-say --help\n");
         exitCode = kExitUsage;
         return true;
