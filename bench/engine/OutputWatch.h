@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace outputwatch {
 
@@ -48,6 +49,21 @@ inline void SpinFor(int ms) {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+inline constexpr int kStopWatchMs = 100; // how long sound is watched for after Stop
+inline constexpr int kSettleMs = 300;    // between measurements: the previous sound dies away
+
+// Lets the sound run for speakMs, stops it, and gives the periods with sound
+// that left the mixer after the stop; then waits for the sound to die away.
+inline int PeriodsAfterStop(int speakMs, const std::function<void()>& stop) {
+    SpinFor(speakMs);
+    stopIssued = true;
+    stop();
+    SpinFor(kStopWatchMs);
+    const int periods = periodsAfterStop;
+    SpinFor(kSettleMs);
+    return periods;
 }
 
 } // namespace outputwatch

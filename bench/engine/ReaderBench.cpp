@@ -25,8 +25,6 @@ namespace {
 
 using namespace outputwatch;
 
-constexpr int kSettleMs = 300;    // between measurements: the previous sound dies away
-constexpr int kStopWatchMs = 100; // how long sound is watched for after Stop
 constexpr int kSpeakBeforeStopMs = 150;
 
 double SecondsSince(Clock::time_point start, long long atNs) {
@@ -129,12 +127,7 @@ void StopToSilence(benchmark::State& state, bool farsi) {
         Reset();
         mixed.Speak(farsi ? FarsiLine() : AnsiString(kLatinLine), false);
         WaitForSound(Clock::now(), audible);
-        SpinFor(kSpeakBeforeStopMs);
-        stopIssued = true;
-        mixed.Stop();
-        SpinFor(kStopWatchMs);
-        periods += periodsAfterStop;
-        SpinFor(kSettleMs);
+        periods += PeriodsAfterStop(kSpeakBeforeStopMs, [&mixed] { mixed.Stop(); });
     }
     state.counters["sounding_periods_after_stop"] =
         periods / static_cast<double>(state.iterations());

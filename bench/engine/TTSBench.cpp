@@ -31,8 +31,6 @@ namespace {
 
 using namespace outputwatch;
 
-constexpr int kSettleMs = 300;
-constexpr int kStopWatchMs = 100;
 constexpr int kSpeakBeforeStopMs = 300;
 constexpr int kLongTextWords = 500;
 constexpr int kFileTextWords = 1000;
@@ -162,12 +160,7 @@ void BM_StopToSilence(benchmark::State& state) {
         Reset();
         tts.Speak(Utf8ToAnsi(kSentence), true);
         WaitForSound(Clock::now());
-        SpinFor(kSpeakBeforeStopMs);
-        stopIssued = true;
-        tts.Stop();
-        SpinFor(kStopWatchMs);
-        periods += periodsAfterStop;
-        SpinFor(kSettleMs);
+        periods += PeriodsAfterStop(kSpeakBeforeStopMs, [&tts] { tts.Stop(); });
     }
     state.counters["sounding_periods_after_stop"] =
         periods / static_cast<double>(state.iterations());

@@ -69,14 +69,23 @@ void CollectHandedUnits(TTTS& tts, std::vector<AnsiString>& handed) {
     };
 }
 
-TEST(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
+// The organizer's program folder seeded for the full engine on the recorded
+// voice, its sound captured to a WAV file.
+class OrganizerEngineVoice : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SEVRA_AUDIO", ("wav:" + capture).c_str(), 1);
+        SeedProgramFolder();
+        UseFullEngine(home.Path() + "Zozevar.ini", 1);
+    }
+
     QTemporaryDir captureFolder;
     const std::string capture = captureFolder.filePath("capture.wav").toStdString();
-    setenv("SEVRA_AUDIO", ("wav:" + capture).c_str(), 1);
     TempHome home;
-    SeedProgramFolder();
-    UseFullEngine(home.Path() + "Zozevar.ini", 1);
     const std::string database = home.Path() + "Database/Pravate.db";
+};
+
+TEST_F(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
     {
         TOrganizerDatabase db(database);
         QSqlQuery(db.CnMain).exec(
@@ -112,14 +121,7 @@ TEST(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
 // Each voice key, Ctrl+Alt+Shift+1 to 7, pressed as a user presses it: the
 // voice it chooses (7 renews the Latin voice and keeps the choice) then says
 // the page the user moves to, and the capture grows by that speech.
-TEST(OrganizerEngineVoice, EveryVoiceKeySpeaksThroughItsVoice) {
-    QTemporaryDir captureFolder;
-    const std::string capture = captureFolder.filePath("capture.wav").toStdString();
-    setenv("SEVRA_AUDIO", ("wav:" + capture).c_str(), 1);
-    TempHome home;
-    SeedProgramFolder();
-    UseFullEngine(home.Path() + "Zozevar.ini", 1);
-    const std::string database = home.Path() + "Database/Pravate.db";
+TEST_F(OrganizerEngineVoice, EveryVoiceKeySpeaksThroughItsVoice) {
     { TOrganizerDatabase db(database); }
     VirtualEventLoop loop;
     ScopedMainLoop main(loop);
