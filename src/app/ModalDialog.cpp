@@ -9,6 +9,10 @@ int ExecModal(QDialog& dialog) {
 }
 
 int RunModalAndReturn(QDialog& dialog) {
+    // Once shown, the dialog takes the keys: without a window manager nobody
+    // else activates it, and every key would go to the blocked window.
+    QMetaObject::invokeMethod(
+        &dialog, [&dialog] { dialog.activateWindow(); }, Qt::QueuedConnection);
     const int result = dialog.exec();
     if (QWidget* parent = dialog.parentWidget(); parent != nullptr && parent->isVisible())
         parent->window()->activateWindow();

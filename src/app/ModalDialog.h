@@ -11,8 +11,8 @@ extern std::function<void(QDialog&)> OnModalDialogShown;
 // Runs dialog modally and returns its result.
 int ExecModal(QDialog& dialog);
 
-// Runs dialog modally, gives the activation back to the window it came from
-// and returns its result. A desktop's window manager would do that; on a
+// Runs dialog modally and active, gives the activation back to the window it
+// came from and returns its result. A desktop's window manager would do that; on a
 // display without one nobody does, and the keys would then move the focus
 // through the window without any control being announced.
 int RunModalAndReturn(QDialog& dialog);
