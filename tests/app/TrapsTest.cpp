@@ -94,6 +94,39 @@ TEST_F(TrapsFixture, TheWindowIsActiveAgainWhenItsDialogCloses) {
     OnModalDialogShown = nullptr;
 }
 
+// Nor does anybody activate a dialog when it is shown: the window it came
+// from keeps the keys, which that window then drops while the dialog blocks
+// it. The dialog takes the keys itself: its first keys move between its
+// buttons, each said, and Enter answers it.
+TEST_F(TrapsFixture, ADialogTakesTheKeysWhenItOpens) {
+    QStringList heard;
+    const auto pressWhereTheKeysAre = [this, &heard](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        form_->StrMan().Stop();
+        QTest::keyClick(static_cast<QWidget*>(nullptr), key, modifiers);
+        heard << FromAnsi(form_->StrMan().SpokenText).trimmed();
+    };
+    OnTalkingDialogShown = [this, pressWhereTheKeysAre](TfrmDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [this, &dialog, pressWhereTheKeysAre] {
+            form_->activateWindow(); // the activation stays where it was
+            QTimer::singleShot(0, &dialog, [&dialog, pressWhereTheKeysAre] {
+                QCoreApplication::processEvents();
+                pressWhereTheKeysAre(Qt::Key_Tab, Qt::NoModifier);
+                pressWhereTheKeysAre(Qt::Key_Tab, Qt::ShiftModifier);
+                pressWhereTheKeysAre(Qt::Key_Return, Qt::NoModifier);
+                if (dialog.isVisible()) // the keys went nowhere
+                    static_cast<QDialog&>(dialog).done(kResultNo);
+            });
+        });
+    };
+    const int before = Tel().RecordCount();
+    Press(Qt::Key_F8);
+    const auto yesNo = DialogButtons(kButtonsYesNo);
+    ASSERT_EQ(heard.size(), 3);
+    EXPECT_EQ(heard[0], yesNo[1].Caption) << heard[0].toStdString();
+    EXPECT_EQ(heard[1], yesNo[0].Caption) << heard[1].toStdString();
+    EXPECT_EQ(before - Tel().RecordCount(), 1);
+}
+
 TEST_F(TrapsFixture, TabAndShiftTabAlwaysMoveOnThroughTheDateEdits) {
     GoToDiary();
     Press(Qt::Key_F6);
