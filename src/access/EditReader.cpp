@@ -139,7 +139,7 @@ QString TWndReader::EditChangeReport() const {
     const QString underCaret = from.left(1);
     if (from == prevFrom) {
         if (before.size() > prevBefore.size() && before.startsWith(prevBefore))
-            return before.mid(prevBefore.size());
+            return SpokenBlank(before.mid(prevBefore.size()), EditReport::Space);
         if (before.size() < prevBefore.size() && prevBefore.startsWith(before))
             return DeletedReport(prevBefore.mid(before.size()));
         return underCaret;

@@ -213,6 +213,7 @@ private:
     bool IsBlankRecord(int page) const;
     bool PostPage(int page);
     bool SettlePendingChange(int page);
+    void RunStartingCommand(int page, QPushButton* command);
     void ShowErrorMessage(const QString& message);
     void FocusGrid(int page);
 
@@ -230,7 +231,9 @@ private:
     void SortGrid(QTableView* grid, const QString& direction, bool addKey);
     void GridTelTitleClick(int column);
     void AnnounceSort(const QString& caption, bool descending);
+    bool SayEmpty(const TDataSet& dataSet);
     bool SayListEnd(const TDataSet& dataSet, bool up);
+    bool SayRowEnd(const QTableView* grid, bool right);
     void ToggleDone();
     void SayDayState(const QString& date);
     void SayGregorianDate(const QString& date);

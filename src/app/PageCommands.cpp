@@ -175,6 +175,15 @@ bool TfrmMain::SettlePendingChange(int page) {
     return false;
 }
 
+// Insert or edit while a change is pending: the pending one is settled first,
+// as the keys that would drop it do, and the command runs once it is.
+void TfrmMain::RunStartingCommand(int page, QPushButton* command) {
+    if (!command->isEnabled() && !SettlePendingChange(page))
+        return;
+    if (command->isEnabled())
+        command->click();
+}
+
 void TfrmMain::CancelCommand(int page) {
     const QString caption = ButtonsOfPage(page).Cancel->text() + QLatin1Char('~');
     if (page != kDiaryPage)
@@ -413,14 +422,31 @@ void TfrmMain::GridTelTitleClick(int column) {
 
 // Up on the first row and Down on the last move nowhere: the user hears that
 // the list ends there. True when it was said.
-bool TfrmMain::SayListEnd(const TDataSet& dataSet, bool up) {
-    if (dataSet.IsEmpty()) {
+bool TfrmMain::SayEmpty(const TDataSet& dataSet) {
+    if (dataSet.IsEmpty())
         Announce(Texts::Empty, true, true);
+    return dataSet.IsEmpty();
+}
+
+bool TfrmMain::SayListEnd(const TDataSet& dataSet, bool up) {
+    if (SayEmpty(dataSet))
         return true;
-    }
     const bool atEnd = up ? dataSet.RecNo() == 0 : dataSet.RecNo() == dataSet.RecordCount() - 1;
     if (atEnd)
         Announce(up ? Texts::ListStart : Texts::ListEnd, true, true);
+    return atEnd;
+}
+
+// Left and Right at the first or the last column say so, as Up and Down do at
+// the list's ends. In a right-to-left grid Right goes back.
+bool TfrmMain::SayRowEnd(const QTableView* grid, bool right) {
+    if (SayEmpty(static_cast<const TDataSetModel*>(grid->model())->DataSet()))
+        return true;
+    const bool back = right == grid->isRightToLeft();
+    const int column = grid->currentIndex().column();
+    const bool atEnd = back ? column <= 0 : column >= grid->model()->columnCount() - 1;
+    if (atEnd)
+        Announce(back ? Texts::ListStart : Texts::ListEnd, true, true);
     return atEnd;
 }
 
@@ -489,6 +515,8 @@ bool TfrmMain::GridTelKeyDown(QTableView* grid, const QKeyEvent& key) {
             Announce(Texts::SortRemoved, true, true);
             return true;
         }
+        if (modifiers == Qt::NoModifier && SayRowEnd(grid, key.key() == Qt::Key_Right))
+            return true;
         break;
     case Qt::Key_Space:
         if (modifiers != Qt::NoModifier && !ctrl)
@@ -672,11 +700,11 @@ bool TfrmMain::FormKeyDown(const QKeyEvent& key) {
         break;
     case Qt::Key_F6:
         if (plain)
-            run(buttons.Insert);
+            RunStartingCommand(page, buttons.Insert);
         break;
     case Qt::Key_F7:
         if (plain)
-            run(buttons.Edit);
+            RunStartingCommand(page, buttons.Edit);
         break;
     case Qt::Key_F8:
         if (plain)

@@ -84,7 +84,8 @@ QStringList SearchableFields(const QSqlDatabase& connection, const QString& tabl
 
 void TfrmMain::ShowSearch() {
     TfrmSearch dialog(*this);
-    ExecModal(dialog);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        Announce(Texts::Cancelled, true, true);
 }
 
 void TfrmMain::ApplySearch(int kind, const QString& text) {

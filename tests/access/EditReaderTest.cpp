@@ -88,6 +88,7 @@ TEST_F(EditReaderFixture, EditSessionsReportWhatTheUserNeedsToHear) {
          {{"Hello", 5, 5, "Hello", "Hello", 6}, {"Helloa", 6, 6, "a", "Helloa", 7}}},
         {"typing in the middle", {{"Helo", 3, 3, "Helo"}, {"Hello", 4, 4, "l", "Hello", 5}}},
         {"pasting several characters", {{"x", 1, 1, "x"}, {"xabc", 4, 4, "abc"}}},
+        {"typing a blank says its name", {{"ab", 2, 2, "ab"}, {"ab ", 3, 3, "Space"}}},
         {"backspace at the end", {{"Hello", 5, 5, "Hello"}, {"Hell", 4, 4, "o Deleted"}}},
         {"backspace over a blank", {{"ab ", 3, 3, "ab "}, {"ab", 2, 2, "Blank Deleted"}}},
         {"delete key under the caret",

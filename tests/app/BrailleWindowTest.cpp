@@ -1,4 +1,5 @@
 #include "Braille.h"
+#include "EditReader.h"
 #include "FirstStart.h"
 #include "KeyboardLayout.h"
 #include "MainForm.h"
@@ -73,6 +74,20 @@ TEST_F(BrailleWindowFixture, AChordTypesIntoTheEditAndIsSpokenWithinOneTick) {
     EXPECT_EQ(Spoken(), "\t" + expected + " ");
     EXPECT_EQ(FromAnsi(form_->StrMan().DisplayText), expected);
     EXPECT_EQ(form_->StrMan().DisplayCaret, 1);
+}
+
+// A blank typed in an edit is said by its name, as the caret moving onto one is.
+TEST_F(BrailleWindowFixture, ATypedBlankIsSaidByItsName) {
+    form_->InsertCommand(0);
+    form_->EName->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    form_->EName->insert("ab");
+    loop_.Advance(TEditReader::kIntervalMs);
+    form_->StrMan().Stop();
+    QTest::keyClick(form_->EName, Qt::Key_Space);
+    EXPECT_EQ(form_->EName->text(), "ab ");
+    loop_.Advance(TEditReader::kIntervalMs);
+    EXPECT_EQ(Spoken(), "\t" + EditReport::Space + " ");
 }
 
 TEST(WidgetEditSource, EditsAreReadWithTheirSelection) {

@@ -1,6 +1,7 @@
 // What the user hears and reads in braille for the commands, columns and
 // messages of the phone book and the diary, and what is stored.
 
+#include "DataSetModel.h"
 #include "Help.h"
 #include "HelpWindow.h"
 #include "KeyboardLayout.h"
@@ -146,6 +147,26 @@ TEST_F(HearFixture, RowsSayTheirCellAndEmptyCellsSayEmpty) {
     EXPECT_EQ(Shown(), "023");
     EXPECT_EQ(Press(Qt::Key_Down), "\t" + Texts::ListEnd);
     EXPECT_EQ(Press(Qt::Key_Up), "\t" + Texts::Empty);
+}
+
+// Left and Right at a row's first or last column say so, and an empty list
+// says it is empty. The grid reads right to left: Right goes back.
+TEST_F(HearFixture, ColumnsSayTheRowsEnds) {
+    QTableView* grid = form_->GridTel;
+    const auto* model = static_cast<const TDataSetModel*>(grid->model());
+    const int last = model->columnCount() - 1;
+    GoToColumn(grid, 0);
+    EXPECT_EQ(Press(Qt::Key_Right), "\t" + Texts::ListStart);
+    EXPECT_EQ(grid->currentIndex().column(), 0);
+    EXPECT_TRUE(Press(Qt::Key_Left).startsWith("\t" + model->CaptionOfColumn(1)));
+    GoToColumn(grid, last);
+    EXPECT_EQ(Press(Qt::Key_Left), "\t" + Texts::ListEnd);
+    EXPECT_EQ(grid->currentIndex().column(), last);
+    EXPECT_TRUE(Press(Qt::Key_Right).startsWith("\t" + model->CaptionOfColumn(last - 1)));
+
+    ShowDiaryRange("1390/01/01", "1390/01/01");
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right})
+        EXPECT_EQ(Press(key), "\t" + Texts::Empty) << key;
 }
 
 TEST_F(HearFixture, SortingSaysTheNewOrder) {

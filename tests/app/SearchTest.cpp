@@ -4,6 +4,7 @@
 #include "Search.h"
 
 #include "CommandTexts.h"
+#include "Texts.h"
 #include "WindowFixture.h"
 
 #include <QButtonGroup>
@@ -80,10 +81,18 @@ TEST_F(SearchFixture, TheDialogSaysTheCountAndKeepsTheKindChosen) {
     EXPECT_EQ(form_->FSearchKind, kSearchAll);
     EXPECT_TRUE(Search("", kSearchAll).startsWith("\t" + Texts::AllShown.chopped(1)));
     EXPECT_EQ(form_->Database().qTel.RecordCount(), 5);
-    // Cancel changes nothing.
-    AnswerModal([](QDialog& dialog) { static_cast<TfrmSearch&>(dialog).btnCancel->click(); });
-    Press(Qt::Key_F3);
-    EXPECT_EQ(form_->Database().qTel.RecordCount(), 5);
+    // Cancel and Escape change nothing, and say so.
+    const std::function<void(QDialog&)> endings[] = {
+        [](QDialog& dialog) { static_cast<TfrmSearch&>(dialog).btnCancel->click(); },
+        [](QDialog& dialog) {
+            QTest::keyClick(static_cast<TfrmSearch&>(dialog).txtSearch, Qt::Key_Escape);
+        },
+    };
+    for (const auto& ending : endings) {
+        AnswerModal(ending);
+        EXPECT_EQ(Press(Qt::Key_F3), "\t" + Texts::Cancelled.chopped(1));
+        EXPECT_EQ(form_->Database().qTel.RecordCount(), 5);
+    }
 }
 
 TEST_F(SearchFixture, TheCurrentColumnIsTheGridsColumn) {

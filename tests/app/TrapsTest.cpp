@@ -28,9 +28,10 @@ protected:
         QTest::keyClicks(QApplication::focusWidget(), text);
         Press(Qt::Key_F2);
     }
-    int StoredAppointments() {
+    int StoredAppointments() { return Stored("PrivSarResid"); }
+    int Stored(const QString& table) {
         QSqlQuery q(form_->Database().CnMain);
-        q.exec("SELECT Count(*) FROM PrivSarResid");
+        q.exec("SELECT Count(*) FROM " + table);
         q.next();
         return q.value(0).toInt();
     }
@@ -205,6 +206,48 @@ TEST_F(TrapsFixture, APendingAppointmentIsSettledBeforeTheListChanges) {
         form_->EFromDate->setText(Today());
         form_->EToDate->setText(Today());
         Press(Qt::Key_1, Qt::ControlModifier);
+    }
+}
+
+// Insert or edit pressed during a pending change asks about it, as the keys
+// that would drop it do, and starts the new change once it is settled.
+TEST_F(TrapsFixture, InsertOrEditDuringAPendingChangeAsksFirst) {
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        int answer;
+        int saved;        // contacts stored by the answer
+        const char* name; // in the name field afterwards
+        const QString& heard;
+    };
+    const QString nothing;
+    const Case cases[] = {
+        {"F6, stay with it", Qt::Key_F6, kResultCancel, 0, "Sara", nothing},
+        {"F6, drop it", Qt::Key_F6, kResultNo, 0, "", Texts::BtnInsert},
+        {"F6, save it", Qt::Key_F6, kResultYes, 1, "", Texts::BtnInsert},
+        {"F7, save it", Qt::Key_F7, kResultYes, 1, "Sara", Texts::BtnEdit},
+    };
+    for (const Case& c : cases) {
+        form_->GridTel->setFocus();
+        Press(Qt::Key_F6);
+        form_->EName->insert("Sara");
+        const int stored = Stored("PrivTel");
+        Answer(c.answer);
+        dialogCount_ = 0;
+        const QString heard = Press(c.key);
+        EXPECT_EQ(dialogCount_, 1) << c.what;
+        EXPECT_EQ(dialogMessage_, Texts::SaveChanges) << c.what;
+        EXPECT_EQ(Stored("PrivTel") - stored, c.saved) << c.what;
+        EXPECT_TRUE(Tel().Editing()) << c.what;
+        EXPECT_EQ(form_->EName->text(), c.name) << c.what;
+        if (c.heard.isEmpty())
+            EXPECT_EQ(heard, "") << c.what;
+        else
+            EXPECT_TRUE(heard.startsWith(QLatin1Char('\t') + c.heard))
+                << c.what << ": " << heard.toStdString();
+        Answer(kResultNo);
+        Press(Qt::Key_Escape);
+        ASSERT_FALSE(Tel().Editing()) << c.what;
     }
 }
 
