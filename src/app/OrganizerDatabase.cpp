@@ -195,12 +195,11 @@ TSqlCondition TOrganizerDatabase::DiaryCondition(const QString& from, const QStr
 
 void TOrganizerDatabase::Rebuild(TDataSet& dataSet, const QString& statement,
                                  const QMap<QString, QString>& params) {
-    const QString sort = dataSet.Sort();
+    // The data set keeps its sort across the new statement.
     dataSet.Close();
     dataSet.SetSQL(statement);
     for (auto param = params.cbegin(); param != params.cend(); ++param)
         dataSet.SetParam(param.key(), param.value());
-    dataSet.SetSort(sort);
     dataSet.Open();
 }
 
