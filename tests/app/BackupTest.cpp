@@ -168,13 +168,19 @@ TEST_F(BackupFixture, APendingRecordIsSavedFirstOnlyWhenTheUserAgrees) {
 }
 
 TEST_F(BackupFixture, AltRPutsTheChosenArchiveBackAndKeepsACopyOfTheCurrentData) {
-    // An archive from before passwords were hashed, with a second user active.
+    // An archive from before passwords were hashed, with a second user active
+    // who has a contact of his own.
     QSqlQuery(form_->Database().CnMain)
         .exec("INSERT INTO PrivUser (Name, Password, Active, Def) VALUES ('Ali', 'a', 1, 0)");
+    QSqlQuery(form_->Database().CnMain)
+        .exec("INSERT INTO PrivTel (UserID, Name) SELECT UserSN, 'Ali''s' FROM PrivUser"
+              " WHERE Name = 'Ali'");
     Press(Qt::Key_B, Qt::AltModifier);
     ASSERT_EQ(Archives().size(), 1);
     QSqlQuery(form_->Database().CnMain)
         .exec("INSERT INTO PrivTel (UserID, Name) VALUES (1, 'Later'), (1, 'Later too')");
+    form_->RefreshFilters({}, TRefreshTarget::Both);
+    ASSERT_EQ(form_->Database().qTel.RecordCount(), 5); // both users' rows, the later ones too
 
     QString listed;
     AnswerModal([&listed](QDialog& dialog) {
@@ -186,12 +192,12 @@ TEST_F(BackupFixture, AltRPutsTheChosenArchiveBackAndKeepsACopyOfTheCurrentData)
     AnswerTalking({kResultYes});
     const QString said = Press(Qt::Key_R, Qt::AltModifier);
     EXPECT_EQ(messages_, (QStringList{Texts::BackupDone, Texts::ConfirmRestore}));
-    EXPECT_TRUE(said.contains(Texts::Restored + QString::fromUtf16(u"دو") + Texts::ContactsSuffix +
+    EXPECT_TRUE(said.contains(Texts::Restored + QString::fromUtf16(u"سه") + Texts::ContactsSuffix +
                               QString::fromUtf16(u"يك") + Texts::AppointmentsSuffix))
         << said.toStdString();
-    EXPECT_EQ(form_->Database().qTel.RecordCount(), 2);
-    EXPECT_EQ(Count("SELECT Count(*) FROM PrivTel"), 2);
+    EXPECT_EQ(Count("SELECT Count(*) FROM PrivTel"), 3);
     // No one's records show without their password, and no password stays in clear.
+    EXPECT_EQ(form_->Database().qTel.RecordCount(), 2);
     EXPECT_EQ(Count("SELECT Count(*) FROM PrivUser WHERE Active = 1"), 1);
     QSqlQuery stored(form_->Database().CnMain);
     stored.exec("SELECT Password FROM PrivUser WHERE Name = 'Ali'");
@@ -200,7 +206,7 @@ TEST_F(BackupFixture, AltRPutsTheChosenArchiveBackAndKeepsACopyOfTheCurrentData)
     QStringList copies = Archives();
     copies.removeAll(listed);
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(CountInArchive(copies[0], "SELECT Count(*) FROM PrivTel"), 4);
+    EXPECT_EQ(CountInArchive(copies[0], "SELECT Count(*) FROM PrivTel"), 5);
 }
 
 TEST_F(BackupFixture, EscapeInTheListRestoresNothing) {
