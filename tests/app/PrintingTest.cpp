@@ -120,6 +120,7 @@ TEST_F(PrintingFixture, TheFontDialogCancelledStillPrintsAndNoToThePdfPrintsNoth
     PrintAndWait(Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(Pdfs().size(), 1);
     EXPECT_TRUE(said_.contains(Texts::Cancelled.chopped(1)));
+    EXPECT_EQ(FromAnsi(form_->StrMan().DisplayText), Texts::Cancelled.chopped(1)); // braille too
 }
 
 TEST_F(PrintingFixture, PrintingKeysDoNothingOffThePhoneBook) {
