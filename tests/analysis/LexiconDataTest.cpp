@@ -123,8 +123,7 @@ TEST_F(BuiltLexicons, RareVerbsGiveWayToCommonWords) {
         {"چه بسا", "Ce basA"},                    // no imperative of ساییدن spelled بسا
         {"او از من رنجید.", "wu waz man ranjid"}, // the verb where no word is spelled so
         {"او می‌تند.", "wu mitanad"},    // after می the verb, though تند is a word
-        {"شما بایستی زودتر می‌آمدید.", // the modal, not "you should stand"
-                                                              // of ایستادن
+        {"شما بایستی زودتر می‌آمدید.", // the modal, not ایستادن
          "SomA bAyesti zudtar miwAmadid"},
     };
     for (const auto& [text, said] : sentences)
