@@ -125,6 +125,7 @@ TEST_F(BuiltLexicons, RareVerbsGiveWayToCommonWords) {
         {"او می‌تند.", "wu mitanad"},    // after می the verb, though تند is a word
         {"شما بایستی زودتر می‌آمدید.", // the modal, not ایستادن
          "SomA bAyesti zudtar miwAmadid"},
+        {"روزها را بسر بردیم.", "ruzhA rA besar bordim"}, // به سر joined, not سریدن
     };
     for (const auto& [text, said] : sentences)
         EXPECT_EQ(Spoken(text), said) << text;
