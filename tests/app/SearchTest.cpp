@@ -95,6 +95,18 @@ TEST_F(SearchFixture, TheDialogSaysTheCountAndKeepsTheKindChosen) {
     }
 }
 
+// F3 asks at once: what was being said is cut.
+TEST_F(SearchFixture, TheDialogCutsWhatWasBeingSaid) {
+    QString asked;
+    AnswerModal([this, &asked](QDialog& dialog) {
+        asked = Said();
+        dialog.reject();
+    });
+    form_->Announce("a long text", true, false);
+    QTest::keyClick(form_->GridTel, Qt::Key_F3);
+    EXPECT_EQ(asked, "\t" + Texts::SearchCaption);
+}
+
 TEST_F(SearchFixture, TheCurrentColumnIsTheGridsColumn) {
     form_->GridTel->setCurrentIndex(form_->GridTel->model()->index(0, 4)); // Mobile
     EXPECT_TRUE(Search("0912", kSearchColumn).startsWith(Found(u"دو")));
