@@ -72,9 +72,11 @@ protected:
     }
 
     // Runs the loop in device periods, letting the Latin and diphone voices'
-    // threads catch up.
+    // threads catch up: the virtual clock moves on only once what they were
+    // handed has been made, however slowly their threads run.
     void RunFor(int ms) {
         for (int t = 0; t < ms; t += 10) {
+            eciSynchronize(tts->Eci().Handle());
             diphone::MBR_WaitForEnd();
             loop.Advance(10);
             loop.WaitForPost(1);
