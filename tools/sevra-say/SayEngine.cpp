@@ -3,6 +3,7 @@
 #include "AudioLayer.h"
 #include "DiphoneSynth.h"
 #include "ECIPlayer.h"
+#include "HTSPlayer.h"
 #include "EventLoop.h"
 #include "Ini.h"
 #include "Phonemes.h"
@@ -237,10 +238,11 @@ int SpeakToFile(const TEngineOptions& options) {
     while (session.ReadsStdin() && session.ReadInput()) {
     }
     while (!session.Done() && !interrupted) {
-        // The Latin and diphone voices make their sound on threads of their
-        // own: each step waits for what they were given.
+        // The Latin, diphone and parametric voices make their sound on threads
+        // of their own: each step waits for what they were given.
         eciSynchronize(session.Tts().Eci().Handle());
         diphone::MBR_WaitForEnd();
+        session.Tts().Hts().WaitForSynthesis();
         loop.Advance(kStepMs);
     }
     loop.Advance(kDrainMs);
