@@ -71,11 +71,12 @@ protected:
         tts->OnDone = [this](TTTS*, bool finished) { done.push_back(finished); };
     }
 
-    // Runs the loop in device periods, letting the Latin and diphone voices'
-    // threads catch up.
+    // Runs the loop in device periods, letting the Latin, diphone and
+    // parametric voices' threads catch up.
     void RunFor(int ms) {
         for (int t = 0; t < ms; t += 10) {
             diphone::MBR_WaitForEnd();
+            tts->Hts().WaitForSynthesis();
             loop.Advance(10);
             loop.WaitForPost(1);
         }
@@ -203,7 +204,7 @@ TEST_F(TTSTest, DiphoneAndParametricVoicesSpeakSentenceAfterSentence) {
             handOvers.clear();
             done.clear();
             tts->Speak(A("سلام. خداحافظ."), false);
-            RunFor(500);
+            RunFor(250);
             tts->Stop();
             const std::int64_t stoppedAt = loop.NowMs();
             RunFor(3000);
