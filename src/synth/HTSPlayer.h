@@ -15,7 +15,9 @@
 // utterance is synthesised in pieces (see SplitIntoChunks): its first
 // syllable on the loop (a few milliseconds), the others in order on the
 // player's own thread while the pieces before them sound; each piece is
-// played at the end of the one before it.
+// played at the end of the one before it. The first piece sets the loudness
+// scale; later pieces are scaled no more than it, so that the utterance keeps
+// one loudness.
 //
 // A voice that cannot be opened is reported once through ShowMessage; the
 // player then stays silent, but every utterance still ends with OnFinish so

@@ -102,6 +102,12 @@ TEST(HTSPlayerHelpersTest, LoudnessAndBreakCharacters) {
     std::string headerOnly = MakeWave(1, 16000, 16, "");
     NormalizeWave(headerOnly, 1.0);
     EXPECT_EQ(headerOnly.size(), kWaveHeaderSize);
+    // A later piece of an utterance is scaled no more than its first piece.
+    std::string later =
+        MakeWave(1, 16000, 16, SamplesToBytes(std::vector<std::int16_t>{0, 1000, -50}));
+    EXPECT_DOUBLE_EQ(NormalizeWave(later, 0.5, 2.0), 2.0);
+    EXPECT_EQ(Peak(later), 2000);
+    EXPECT_DOUBLE_EQ(NormalizeWave(silence, 0.5, 2.0), 2.0) << "silence sets no scale";
 
     EXPECT_EQ(BreakCharsFromSetting("\xBF \xA1"), "?,");
     EXPECT_EQ(BreakCharsFromSetting("\x01?\t.!"), "?.!");
