@@ -203,8 +203,11 @@ TEST_F(TTSTest, DiphoneAndParametricVoicesSpeakSentenceAfterSentence) {
 
             handOvers.clear();
             done.clear();
+            const std::int64_t spokenAt = loop.NowMs();
             tts->Speak(A("سلام. خداحافظ."), false);
-            RunFor(250);
+            for (int t = 0; t < 1000 && LastSoundAt() < spokenAt; t += 10)
+                RunFor(10);
+            RunFor(50); // within the first sentence
             tts->Stop();
             const std::int64_t stoppedAt = loop.NowMs();
             RunFor(3000);
@@ -213,7 +216,7 @@ TEST_F(TTSTest, DiphoneAndParametricVoicesSpeakSentenceAfterSentence) {
             EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs);
             EXPECT_GT(LastSoundAt(), stoppedAt - 300); // it was sounding
 
-            // Stopped before the player's next feed tick: the text never starts.
+            // Stopped in the turn it was given: the text never starts.
             tts->Speak(A("سلام. خداحافظ."), false);
             tts->Stop();
             const std::int64_t quietFrom = loop.NowMs();
