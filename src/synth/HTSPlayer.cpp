@@ -200,7 +200,6 @@ public:
         {
             const std::lock_guard lock(FMutex);
             FQuit = true;
-            FJobs.clear();
         }
         FWake.notify_all();
         FThread.join();
@@ -400,6 +399,7 @@ void THTSPlayer::PlayPending() {
 
 // Plays the next piece made; waits for one still being made; or ends.
 void THTSPlayer::PlayNextChunk() {
+    FWaitingAtJoin = false;
     while (!FReady.empty()) {
         const std::string image = std::move(FReady.front());
         FReady.pop_front();
@@ -416,10 +416,8 @@ void THTSPlayer::ChunkReady(std::uint64_t utterance, std::string image) {
         return; // a piece of an utterance dropped since
     --FOutstanding;
     FReady.push_back(std::move(image));
-    if (FWaitingAtJoin) {
-        FWaitingAtJoin = false;
+    if (FWaitingAtJoin)
         PlayNextChunk();
-    }
 }
 
 void THTSPlayer::DropUtterance() {

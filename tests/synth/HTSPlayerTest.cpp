@@ -227,6 +227,27 @@ TEST_F(HTSPlayerTest, EveryPieceOfAnUtteranceIsHeardInTurn) {
     EXPECT_LT(endedAt, piecesMs + 100);
 }
 
+// A piece made only after the one before it has ended is played when it comes,
+// in full, and so are those after it: what is heard is what a player whose
+// thread is always ahead lets out.
+TEST_F(HTSPlayerTest, APieceMadeLateIsPlayedWhenItComes) {
+    THTSPlayer ahead(DataFile("Tags.Dat"));
+    CountHeard();
+    ahead.Speak(longLabels, "");
+    ASSERT_EQ(RunToEnd(ahead), 1);
+    const std::int64_t heardAhead = heard;
+
+    THTSPlayer late(DataFile("Tags.Dat"));
+    late.WaitForSynthesis();
+    CountHeard();
+    late.Speak(longLabels, "");
+    loop.RunPending();
+    loop.Advance(1000); // the first piece ends before the thread has made the next
+    EXPECT_EQ(RunToEnd(late), 1);
+    audio::SetOutputTap(nullptr);
+    EXPECT_NEAR(static_cast<double>(heard), static_cast<double>(heardAhead), heardAhead / 50.0);
+}
+
 // A text given within one feed period after a text was started replaces it
 // at once; one given later, while the first still sounds, waits for the
 // feed timer's next tick (at 400 ms).
