@@ -45,8 +45,8 @@ public:
     THTSPlayer(const THTSPlayer&) = delete;
     THTSPlayer& operator=(const THTSPlayer&) = delete;
 
-    // Text := Labels; the labels wait for the feed timer, or are written to
-    // OutFile at once when it is not empty.
+    // Text := Labels; the labels wait in Pending until they start (see
+    // above), or are written to OutFile at once when it is not empty.
     void Speak(const AnsiString& Labels, const AnsiString& OutFile);
     // Writes the pending utterance's image to OutFile and reports the end.
     void SaveToFile(const AnsiString& OutFile);
