@@ -2,17 +2,16 @@
 // Speak of a twelve-word Farsi sentence, and of a 500-word text, to the first
 // sample that leaves the mixer with sound, per voice (analysis included); Stop
 // to silence; and the wall time of `sevra-say --engine --wav` on a 1,000-word
-// text against `espeak-ng -v fa -w` on the same text. For the diphone and
-// parametric voices also the first sample counted from their player's feed
-// tick, and their real-time factor. The engine's data is SEVRA_DATA_DIR's; its
+// text against `espeak-ng -v fa -w` on the same text; the first-sample figures
+// as the mean (the time column) and the median (counter median_ms). For the
+// diphone and parametric voices also their real-time factor. The engine's data
+// is SEVRA_DATA_DIR's; its
 // settings are those a new installation gets for the diphone voice (played as
 // it is made, PlayWithBass=0).
 
 #include "AnsiText.h"
 #include "AudioLayer.h"
 #include "EventLoop.h"
-#include "HTSPlayer.h"
-#include "MBRPlayer.h"
 #include "OutputWatch.h"
 #include "TTS.h"
 
@@ -21,6 +20,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -40,9 +40,6 @@ constexpr int kWaveHeaderBytes = 44;
 constexpr int kWaveRateOffset = 24;
 constexpr int kBytesPerStereoFrame = 4;
 constexpr int kDiphoneVoice = 2, kParametricVoice = 4;
-
-// When the diphone and parametric players' feed timers last ticked.
-long long diphoneTickNs = 0, parametricTickNs = 0;
 
 // Seconds from start to the first sound, or -1 when none came within kGiveUpMs.
 double WaitForSound(Clock::time_point start) {
@@ -74,14 +71,6 @@ std::string Words(int count) {
     return text;
 }
 
-// Records each tick of a player's feed timer before the player handles it.
-void WatchFeedTimer(TTimer& timer, long long& tickNs) {
-    timer.OnTimer = [handle = timer.OnTimer, &tickNs] {
-        tickNs = Clock::now().time_since_epoch().count();
-        handle();
-    };
-}
-
 TTTS& Engine() {
     static QTemporaryDir home;
     static TTTS* engine = [] {
@@ -91,10 +80,7 @@ TTTS& Engine() {
             settings.write("[Speech]\nPlayWithBass=0\n");
         settings.close();
         audio::SetOutputTap(Tap);
-        auto* tts = new TTTS(TTTSPaths{DataFolder(), DataFolder() + "Data.stm"});
-        WatchFeedTimer(tts->Diphone().FeedTimer, diphoneTickNs);
-        WatchFeedTimer(tts->Hts().FeedTimer, parametricTickNs);
-        return tts;
+        return new TTTS(TTTSPaths{DataFolder(), DataFolder() + "Data.stm"});
     }();
     return *engine;
 }
@@ -103,29 +89,27 @@ void SpeakToFirstSample(benchmark::State& state, const std::string& text) {
     TTTS& tts = Engine();
     tts.SetBackEnd(static_cast<std::uint8_t>(state.range(0)));
     const AnsiString ansi = Utf8ToAnsi(text);
-    const long long& tickNs = state.range(0) == kDiphoneVoice ? diphoneTickNs : parametricTickNs;
-    double speakCall = 0, fromTick = 0;
+    double speakCall = 0;
+    std::vector<double> seconds;
     for (auto _ : state) {
         Reset();
         const auto start = Clock::now();
         tts.Speak(ansi, true);
         speakCall += std::chrono::duration<double>(Clock::now() - start).count();
-        const double seconds = WaitForSound(start);
-        if (seconds < 0) {
+        seconds.push_back(WaitForSound(start));
+        if (seconds.back() < 0) {
             state.SkipWithError("no sound");
             break;
         }
-        state.SetIterationTime(seconds);
-        fromTick += static_cast<double>(heardAtNs - tickNs) / 1e9;
+        state.SetIterationTime(seconds.back());
         tts.Stop();
         SpinFor(kSettleMs);
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["speak_call_ms"] = 1000 * speakCall / n;
-    // The diphone and parametric players start a text at their next feed
-    // tick (every 200 ms): the sound counted from that tick.
-    if (state.range(0) == kDiphoneVoice || state.range(0) == kParametricVoice)
-        state.counters["from_feed_tick_ms"] = 1000 * fromTick / n;
+    std::sort(seconds.begin(), seconds.end());
+    if (!seconds.empty())
+        state.counters["median_ms"] = 1000 * seconds[seconds.size() / 2];
 }
 
 void BM_SentenceToFirstSample(benchmark::State& state) {

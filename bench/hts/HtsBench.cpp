@@ -1,13 +1,15 @@
 // The parametric voice (Tags.Dat as the build makes it) on a sentence of
 // twelve words, on the null device:
 // - Labels: writing the sentence's full-context labels;
-// - FirstAudibleSample: from the feed timer's tick that takes the text to the
-//   first audible sample (above 1 % of full scale) leaving the mixer: the
-//   synthesis of the first word (wall time of the tick, counter synth_ms) plus
-//   the sound time before the first audible sample (counter sound_ms);
-//   first_audible_ms is their sum; first_audible_cpu_ms counts the synthesis
-//   in processor time instead (what an unshared machine would take); The wait for the tick itself
-//   (0..200 ms after Speak, the feed timer's interval) comes on top;
+// - FirstAudibleSample: from Speak to the first audible sample (above 1 % of
+//   full scale) leaving the mixer: the wall time of the loop's turn that
+//   starts the text (the first syllable is synthesised there, counter
+//   start_ms, median start_median_ms) plus the sound time before the first
+//   audible sample (counter sound_ms); first_audible_ms is their sum (mean
+//   over the iterations, median first_audible_median_ms). Counter
+//   longest_step_ms is the longest wall time of any later 10 ms step of the
+//   loop while the rest of the utterance is made on the player's thread: the
+//   loop is never held up by the synthesis;
 // - RealTimeFactor: synthesis time over the duration of the speech it makes
 //   (counter rtf; rtf_cpu in processor time).
 
@@ -18,11 +20,15 @@
 #include "QorTTS.h"
 #include "WaveUtils.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <numeric>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -57,6 +63,15 @@ void Labels(benchmark::State& state) {
         benchmark::DoNotOptimize(MakeLabels(letters, "?,"));
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double Mean(const std::vector<double>& values) {
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
+
 void FirstAudibleSample(benchmark::State& state) {
     setenv("SEVRA_AUDIO", "null", 1);
     audio::Free();
@@ -68,38 +83,48 @@ void FirstAudibleSample(benchmark::State& state) {
         state.SkipWithError("no voice file Tags.Dat");
         return;
     }
+    player.WaitForSynthesis(); // the player's thread has loaded the voice
     const AnsiString labels = MakeLabels(ToLabelLetters(kTwelveWords), "");
-    double synthMs = 0;
-    double synthCpuMs = 0;
+    std::vector<double> startMs, firstMs;
     double soundMs = 0;
+    double longestStepMs = 0;
+    bool ended = false;
+    player.OnFinish = [&ended](THTSPlayer*) { ended = true; };
     for (auto _ : state) {
         bool heard = false;
         audio::SetOutputTap([&](const float* stereo, int frames) {
             for (int i = 0; i < 2 * frames && !heard; ++i)
                 heard = std::abs(stereo[i]) > kAudible;
         });
+        const auto start = std::chrono::steady_clock::now();
         player.Speak(labels, "");
-        while (!player.Pending.empty()) { // the step that holds the feed tick synthesises
-            const auto start = std::chrono::steady_clock::now();
-            const double cpuStart = ThreadCpuMs();
-            loop.Advance(1);
-            synthMs = Since(start);
-            synthCpuMs = ThreadCpuMs() - cpuStart;
-        }
-        const std::int64_t tick = loop.NowMs();
-        while (!heard && loop.NowMs() - tick < kLimitMs)
+        loop.RunPending(); // the turn that starts the text
+        startMs.push_back(Since(start));
+        const std::int64_t begun = loop.NowMs();
+        while (!heard && loop.NowMs() - begun < kLimitMs)
             loop.Advance(audio::DevicePeriodFrames() * 1000 / kDeviceRate);
-        soundMs = static_cast<double>(loop.NowMs() - tick);
-        state.SetIterationTime((synthMs + soundMs) / 1000);
+        soundMs = static_cast<double>(loop.NowMs() - begun);
+        firstMs.push_back(startMs.back() + soundMs);
+        state.SetIterationTime(firstMs.back() / 1000);
         audio::SetOutputTap(nullptr);
+        ended = false;
+        // The rest plays at the pace of a real device.
+        for (int ms = 0; ms < kLimitMs && !ended; ms += kStepMs) {
+            const auto step = std::chrono::steady_clock::now();
+            loop.Advance(kStepMs);
+            longestStepMs = std::max(longestStepMs, Since(step));
+            std::this_thread::sleep_until(step + std::chrono::milliseconds(kStepMs));
+        }
         player.Stop();
+        player.WaitForSynthesis();
         loop.Advance(kStepMs);
     }
-    state.counters["synth_ms"] = synthMs;
+    state.counters["start_ms"] = Mean(startMs);
+    state.counters["start_median_ms"] = Median(startMs);
     state.counters["sound_ms"] = soundMs;
-    state.counters["first_audible_ms"] = synthMs + soundMs;
-    state.counters["synth_cpu_ms"] = synthCpuMs;
-    state.counters["first_audible_cpu_ms"] = synthCpuMs + soundMs;
+    state.counters["first_audible_ms"] = Mean(firstMs);
+    state.counters["first_audible_median_ms"] = Median(firstMs);
+    state.counters["longest_step_ms"] = longestStepMs;
     audio::Free();
 }
 
@@ -135,6 +160,6 @@ void RealTimeFactor(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(Labels)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FirstAudibleSample)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FirstAudibleSample)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(RealTimeFactor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

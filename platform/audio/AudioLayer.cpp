@@ -550,6 +550,11 @@ bool PushData(AudioHandle handle, const void* data, std::size_t bytes) {
             samples[i] = static_cast<float>(pcm[i]) / kPcm16Scale;
     }
     push.Push(samples.data(), samples.size());
+    // Samples waiting to be heard: the stream is no longer dry, even before
+    // the mixer's next turn takes them. A producer that has handed over its
+    // last samples must not see the stall of a turn that came before them.
+    if (count > 0)
+        stream->stalled = false;
     lastError = Error::None;
     return true;
 }

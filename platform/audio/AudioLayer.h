@@ -120,7 +120,8 @@ AudioHandle StreamCreatePush(int rate, int channels, std::uint32_t flags);
 // for other streams or after PushEnd.
 bool PushData(AudioHandle stream, const void* data, std::size_t bytes);
 // No more data: the stream ends (end notification) once what was pushed has
-// played. Until then a push stream that runs dry is Stalled.
+// played. Until then a push stream that runs dry is Stalled, and Playing again
+// as soon as new data is pushed.
 bool PushEnd(AudioHandle stream);
 // Releases a stream (stopping it); false when the handle is not a stream.
 bool StreamFree(AudioHandle stream);

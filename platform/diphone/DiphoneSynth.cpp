@@ -112,13 +112,25 @@ public:
         } else if ((flags & MBR_OUT_DEVICE) == 0) {
             lastError_ = "neither a file nor the sound card was asked for";
             return MBR_ERROR;
-        } else {
-            // Opened here, on the loop's thread, where the device keeps its clock.
-            audio::Init(audio::kDefaultDevice, job.OutputRate); // "already open" is fine
         }
+        bool streamStarted = false;
+        if (!toFile) {
+            // Opened here, on the loop's thread, where the device keeps its
+            // clock. With nothing else in hand the stream is started here
+            // too, so that the device runs at once and takes the first
+            // samples at its next period, not after a start posted from the
+            // synthesis thread.
+            audio::Init(audio::kDefaultDevice, job.OutputRate); // "already open" is fine
+            streamStarted = inFlight_ == 0 && OpenStream(job.OutputRate);
+            if (streamStarted)
+                audio::ChannelPlay(stream_, false);
+        }
+        EventLoop& loop = *job.Loop;
         ++inFlight_;
         queue_.push_back(std::move(job));
         wake_.notify_one();
+        if (streamStarted)
+            PostPoll(loop);
         if (toFile && (flags & MBR_WAIT) != 0)
             done_.wait(lock, [this] { return inFlight_ == 0; });
         return MBR_OK;
@@ -233,7 +245,8 @@ private:
             const std::size_t bytes = samples.size() * kBytesPerSample;
             if (audio::PushData(stream_, samples.data(), bytes))
                 pushedBytes_ += static_cast<std::int64_t>(bytes);
-            if (started)
+            // A stream started before its first samples has run dry: it plays on.
+            if (started || audio::ChannelIsActive(stream_) == audio::ChannelState::Stalled)
                 audio::ChannelPlay(stream_, false);
         }
         if (started)

@@ -10,7 +10,9 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <samplerate.h>
 #include <sstream>
 #include <string>
@@ -42,17 +44,29 @@ constexpr char kTrialLabel[] =
     "x^x-pau+pau=x@x_x/A:0_0_0/B:x-x-x@x-x&x-x#x-x$x-x!x-x;x-x|x/C:0+0+0/"
     "D:0_0/E:x+x@x+x&x+x#x+x/F:0_0/G:0_0/H:x=x@1=1|0/I:0=0/J:0+0-1";
 
+// A voice as init opened it: what every thread needs to load and use it.
 struct TVoice {
     std::string Path;
-    HTS_Engine Engine{};
     double Alpha = 0;
     int Rate = 0;
-    ~TVoice() { HTS_Engine_clear(&Engine); }
 };
 
-std::vector<std::unique_ptr<TVoice>> gVoices;
+// A loaded voice: the engine and its state, used by one thread only.
+struct TEngine {
+    HTS_Engine Engine{};
+    TEngine() { HTS_Engine_initialize(&Engine); }
+    ~TEngine() { HTS_Engine_clear(&Engine); }
+    TEngine(const TEngine&) = delete;
+    TEngine& operator=(const TEngine&) = delete;
+};
+
+std::mutex gVoicesMutex; // guards gVoices; a slot never changes once added
+std::vector<TVoice> gVoices;
 std::uint8_t gBlock[kParamBlockSize];
 std::string gImage;
+// This thread's engines, by voice file: each thread that synthesises loads
+// the voice once for itself, so that threads never share engine state.
+thread_local std::map<std::string, std::unique_ptr<TEngine>> tEngines;
 
 void Report(const std::string& path, const char* why) {
     std::fprintf(stderr, "QorTTS: %s: %s\n", path.c_str(), why);
@@ -122,31 +136,56 @@ bool LoadsInAChildProcess(const std::string& path) {
     return false;
 }
 
+// This thread's engine for a voice that init checked, loading it on first
+// use; nullptr when it cannot be loaded.
+HTS_Engine* ThreadEngine(const std::string& path) {
+    std::unique_ptr<TEngine>& loaded = tEngines[path];
+    if (loaded)
+        return &loaded->Engine;
+    auto engine = std::make_unique<TEngine>();
+    std::string file = path;
+    char* files[] = {file.data()};
+    if (!HTS_Engine_load(&engine->Engine, files, 1)) {
+        tEngines.erase(path);
+        return nullptr;
+    }
+    loaded = std::move(engine);
+    return &loaded->Engine;
+}
+
 // The voice's slot, loading it on first use; -1 when it cannot be loaded.
 int OpenVoice(const std::string& path) {
-    for (std::size_t slot = 0; slot < gVoices.size(); ++slot)
-        if (gVoices[slot]->Path == path)
-            return static_cast<int>(slot);
+    {
+        const std::lock_guard lock(gVoicesMutex);
+        for (std::size_t slot = 0; slot < gVoices.size(); ++slot)
+            if (gVoices[slot].Path == path)
+                return static_cast<int>(slot);
+    }
     if (!LooksLikeVoiceFile(path)) {
         Report(path, "missing, or not an HTS voice file");
         return -1;
     }
-    if (!LoadsInAChildProcess(path)) {
+    HTS_Engine* engine = LoadsInAChildProcess(path) ? ThreadEngine(path) : nullptr;
+    if (engine == nullptr) {
         Report(path, "the engine cannot load this voice file");
         return -1;
     }
-    auto voice = std::make_unique<TVoice>();
-    voice->Path = path;
-    HTS_Engine_initialize(&voice->Engine);
-    char* files[] = {voice->Path.data()};
-    if (!HTS_Engine_load(&voice->Engine, files, 1)) {
-        Report(path, "the engine cannot load this voice file");
-        return -1;
-    }
-    voice->Alpha = HTS_Engine_get_alpha(&voice->Engine);
-    voice->Rate = static_cast<int>(HTS_Engine_get_sampling_frequency(&voice->Engine));
-    gVoices.push_back(std::move(voice));
+    const std::lock_guard lock(gVoicesMutex);
+    gVoices.push_back({path, HTS_Engine_get_alpha(engine),
+                       static_cast<int>(HTS_Engine_get_sampling_frequency(engine))});
     return static_cast<int>(gVoices.size()) - 1;
+}
+
+// The voice of a block made by init, or false.
+bool BlockVoice(const std::uint8_t* params, TVoice& voice) {
+    if (params == nullptr || std::memcmp(params, kMagic, sizeof kMagic) != 0)
+        return false;
+    const auto slot = GetParam<std::int32_t>(params, kSlotOffset);
+    const std::lock_guard lock(gVoicesMutex);
+    if (slot < 0 || static_cast<std::size_t>(slot) >= gVoices.size())
+        return false;
+    voice = gVoices[static_cast<std::size_t>(slot)];
+    return true;
 }
 
 // The lines the engine is given: printable, without blanks, not too long.
@@ -165,22 +204,22 @@ std::vector<std::string> LabelLines(const char* labels) {
     return lines;
 }
 
-std::vector<float> Synthesise(TVoice& voice, std::vector<std::string>& lines, double rate,
+std::vector<float> Synthesise(HTS_Engine& engine, std::vector<std::string>& lines, double rate,
                               double alpha) {
-    HTS_Engine_set_speed(&voice.Engine, rate);
-    HTS_Engine_set_alpha(&voice.Engine, alpha);
+    HTS_Engine_set_speed(&engine, rate);
+    HTS_Engine_set_alpha(&engine, alpha);
     std::vector<char*> pointers;
     for (std::string& line : lines)
         pointers.push_back(line.data());
     std::vector<float> samples;
-    if (HTS_Engine_synthesize_from_strings(&voice.Engine, pointers.data(), pointers.size())) {
-        const std::size_t count = HTS_Engine_get_nsamples(&voice.Engine);
+    if (HTS_Engine_synthesize_from_strings(&engine, pointers.data(), pointers.size())) {
+        const std::size_t count = HTS_Engine_get_nsamples(&engine);
         samples.resize(count);
         for (std::size_t i = 0; i < count; ++i)
-            samples[i] = static_cast<float>(HTS_Engine_get_generated_speech(&voice.Engine, i) /
-                                            kSampleLimit);
+            samples[i] =
+                static_cast<float>(HTS_Engine_get_generated_speech(&engine, i) / kSampleLimit);
     }
-    HTS_Engine_refresh(&voice.Engine);
+    HTS_Engine_refresh(&engine);
     return samples;
 }
 
@@ -241,23 +280,21 @@ const std::uint8_t* init(const char* path, int length) {
     std::memset(gBlock, 0, sizeof gBlock);
     std::memcpy(gBlock, kMagic, sizeof kMagic);
     SetParam<std::int32_t>(gBlock, kSlotOffset, slot);
-    SetParam<std::int32_t>(gBlock, kFrequencyOffset, gVoices[static_cast<std::size_t>(slot)]->Rate);
+    TVoice voice;
+    BlockVoice(gBlock, voice);
+    SetParam<std::int32_t>(gBlock, kFrequencyOffset, voice.Rate);
     SetParam<std::int32_t>(gBlock, kSpeedOffset, kNeutralSpeed);
     SetParam<double>(gBlock, kPitchOffset, kNeutralPitch);
     return gBlock;
 }
 
-const std::uint8_t* PlayGetData(const std::uint8_t* params, int /*mode*/, const char* labels,
-                                std::int32_t* size) {
-    if (size != nullptr)
-        *size = 0;
-    if (params == nullptr || labels == nullptr || size == nullptr ||
-        std::memcmp(params, kMagic, sizeof kMagic) != 0)
-        return nullptr;
-    const auto slot = GetParam<std::int32_t>(params, kSlotOffset);
-    if (slot < 0 || static_cast<std::size_t>(slot) >= gVoices.size())
-        return nullptr;
-    TVoice& voice = *gVoices[static_cast<std::size_t>(slot)];
+std::string SynthesiseImage(const std::uint8_t* params, const char* labels) {
+    TVoice voice;
+    if (labels == nullptr || !BlockVoice(params, voice))
+        return {};
+    HTS_Engine* engine = ThreadEngine(voice.Path);
+    if (engine == nullptr)
+        return {};
     const int frequency =
         std::clamp(GetParam<std::int32_t>(params, kFrequencyOffset), kMinFrequency, kMaxFrequency);
     const int speed = std::max(GetParam<std::int32_t>(params, kSpeedOffset), 1);
@@ -270,8 +307,19 @@ const std::uint8_t* PlayGetData(const std::uint8_t* params, int /*mode*/, const 
     std::vector<std::string> lines = LabelLines(labels);
     std::vector<float> samples;
     if (!lines.empty())
-        samples = Resample(Synthesise(voice, lines, rate, alpha), voice.Rate, frequency);
-    gImage = WaveImage(samples, frequency);
+        samples = Resample(Synthesise(*engine, lines, rate, alpha), voice.Rate, frequency);
+    return WaveImage(samples, frequency);
+}
+
+const std::uint8_t* PlayGetData(const std::uint8_t* params, int /*mode*/, const char* labels,
+                                std::int32_t* size) {
+    if (size != nullptr)
+        *size = 0;
+    if (size == nullptr)
+        return nullptr;
+    gImage = SynthesiseImage(params, labels);
+    if (gImage.empty())
+        return nullptr;
     *size = static_cast<std::int32_t>(gImage.size());
     return reinterpret_cast<const std::uint8_t*>(gImage.data());
 }

@@ -22,11 +22,15 @@
 //  24..263      zero
 //
 // Threads: everything on the caller's thread; PlayGetData blocks while it
-// synthesises. Not reentrant.
+// synthesises. init and PlayGetData share static results: call them from one
+// thread. SynthesiseImage may be called from any thread at the same time as
+// the others: each thread synthesises on an engine of its own (the voice is
+// loaded again the first time a thread uses it).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace qortts {
 
@@ -61,5 +65,9 @@ const std::uint8_t* init(const char* path, int length);
 // label gives a header-only image. mode is kept for the classic signature (1).
 const std::uint8_t* PlayGetData(const std::uint8_t* params, int mode, const char* labels,
                                 std::int32_t* size);
+
+// PlayGetData's image, returned by value; empty for a block not made by init
+// or null labels. Thread-safe (see above).
+std::string SynthesiseImage(const std::uint8_t* params, const char* labels);
 
 } // namespace qortts

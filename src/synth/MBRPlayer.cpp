@@ -44,6 +44,13 @@ std::string VoiceDatabasePath() {
     return TMBRPlayer::kVoiceDatabase;
 }
 
+// Cancels a continuation still waiting; the id is then none.
+void CancelCall(EventLoop& loop, EventLoop::TimerId& id) {
+    if (id != EventLoop::kNoTimer)
+        loop.StopTimer(id);
+    id = EventLoop::kNoTimer;
+}
+
 bool LoadVoice() {
     if (diphone::MBR_SetDatabase(VoiceDatabasePath().c_str()) == diphone::MBR_OK)
         return true;
@@ -79,6 +86,7 @@ TMBRPlayer::~TMBRPlayer() {
     EndTimer.SetEnabled(false);
     EndTimer.OnTimer = nullptr;
     CancelPendingLoad();
+    CancelCall(FLoop, FStartSoon);
     if (CurrentPlayer == this)
         CurrentPlayer = nullptr;
 }
@@ -97,6 +105,33 @@ void TMBRPlayer::Speak(const AnsiString& Pho, const AnsiString& OutFile) {
         return;
     }
     Pending = text + kLineBreak + (PlayWithBass ? AnsiString(kBassTail) : EndDelay) + kLineBreak;
+    if (StartsAtOnce() && FStartSoon == EventLoop::kNoTimer)
+        FStartSoon = FLoop.CallLater(0, [this] {
+            FStartSoon = EventLoop::kNoTimer;
+            StartPendingNow();
+        });
+}
+
+// A quiet player, or one whose text started less than a feed period ago.
+bool TMBRPlayer::StartsAtOnce() const {
+    return !IsBusy() || FLoop.NowMs() - FStartedAt < kFeedInterval;
+}
+
+// Texts given in the same turn of the loop come here once: only the last is
+// started. What sounds (a text started a moment ago) is stopped first.
+void TMBRPlayer::StartPendingNow() {
+    if (Pending.empty())
+        return;
+    if (IsBusy() || FPendingLoad != EventLoop::kNoTimer)
+        StopSynthesis();
+    FeedTick();
+}
+
+AnsiString TMBRPlayer::TakePending() {
+    AnsiString text = std::move(Pending);
+    Pending.clear();
+    FStartedAt = FLoop.NowMs();
+    return text;
 }
 
 void TMBRPlayer::FeedTick() {
@@ -110,8 +145,7 @@ void TMBRPlayer::FeedTick() {
 // stopping what it says: so a new text interrupts the one being spoken.
 void TMBRPlayer::FeedDirect() {
     if (!Pending.empty() && !IsBusy()) {
-        const AnsiString text = std::move(Pending);
-        Pending.clear();
+        const AnsiString text = TakePending();
         if (FAvailable)
             diphone::MBR_Play(text.c_str(), diphone::MBR_TAGS | diphone::MBR_OUT_DEVICE, nullptr,
                               &TMBRPlayer::Callback);
@@ -123,8 +157,7 @@ void TMBRPlayer::FeedDirect() {
 void TMBRPlayer::FeedThroughBass() {
     if (Pending.empty())
         return;
-    const AnsiString text = std::move(Pending);
-    Pending.clear();
+    const AnsiString text = TakePending();
     if (!FAvailable)
         return;
     std::error_code error;
@@ -154,9 +187,9 @@ void TMBRPlayer::JoinHandler() {
     }
     const std::uint32_t flags = static_cast<std::uint32_t>(diphone::MBR_WaitForEnd()) |
                                 diphone::MBR_OUT_WAVE | diphone::MBR_WAIT;
+    const AnsiString text = TakePending();
     if (FAvailable)
-        diphone::MBR_Play(Pending.c_str(), flags, FPorSynFile.c_str(), nullptr);
-    Pending.clear();
+        diphone::MBR_Play(text.c_str(), flags, FPorSynFile.c_str(), nullptr);
     Bass.FreeSound();
     PlaySoundFile();
 }
@@ -193,6 +226,7 @@ void TMBRPlayer::StopSynthesis() {
 }
 
 void TMBRPlayer::Stop() {
+    CancelCall(FLoop, FStartSoon);
     Pending.clear();
     EndTimer.SetEnabled(false);
     StopSynthesis();
@@ -218,7 +252,5 @@ void TMBRPlayer::SetVolume(double Value) {
 }
 
 void TMBRPlayer::CancelPendingLoad() {
-    if (FPendingLoad != EventLoop::kNoTimer)
-        FLoop.StopTimer(FPendingLoad);
-    FPendingLoad = EventLoop::kNoTimer;
+    CancelCall(FLoop, FPendingLoad);
 }

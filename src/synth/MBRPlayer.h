@@ -4,6 +4,12 @@
 // a sound file played by a TBassPlay, and reports the end of each utterance
 // through OnFinish, raised by a short timer on the event loop.
 //
+// A text given to a quiet player starts at once (on the next turn of the
+// loop), and so does a text given within one feed period after a text was
+// started: it replaces that one, so of several texts given in quick
+// succession only the last is heard to its end. A text given while an older
+// utterance sounds waits for the feed timer, which then interrupts it.
+//
 // The engine ends every utterance with a ";TAG 170" line; in direct mode the
 // synthesiser reports it when the sound reaches it, and the player then stops
 // the long silence that follows (EndDelay, there only to keep the output open
@@ -33,8 +39,8 @@ public:
     TMBRPlayer& operator=(const TMBRPlayer&) = delete;
 
     // With an output file the utterance is written there before this
-    // returns; otherwise it waits in Pending for the feed timer, replacing
-    // any text still waiting.
+    // returns; otherwise it waits in Pending, replacing any text still
+    // waiting, until it starts (see above).
     void Speak(const AnsiString& Pho, const AnsiString& OutFile);
     // Silences the utterance and drops what waits to be spoken and a finish
     // report not yet raised.
@@ -67,6 +73,9 @@ public:
 
 private:
     void FeedTick();
+    bool StartsAtOnce() const;
+    void StartPendingNow();
+    AnsiString TakePending();
     void FeedDirect();
     void FeedThroughBass();
     void PlaySoundFile();
@@ -81,4 +90,8 @@ private:
     std::string FPorSynFile;
     bool FAvailable = false;
     EventLoop::TimerId FPendingLoad = EventLoop::kNoTimer;
+    EventLoop::TimerId FStartSoon = EventLoop::kNoTimer;
+    // When the last text was started, on the loop's clock.
+    std::int64_t FStartedAt = kNeverStarted;
+    static constexpr std::int64_t kNeverStarted = -(std::int64_t{1} << 40);
 };

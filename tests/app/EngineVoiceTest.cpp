@@ -6,6 +6,7 @@
 #include "ECIPlayer.h"
 #include "EditReader.h"
 #include "FirstStart.h"
+#include "HTSPlayer.h"
 #include "MainForm.h"
 #include "TTS.h"
 #include "TempHome.h"
@@ -141,6 +142,7 @@ TEST_F(OrganizerEngineVoice, EveryVoiceKeySpeaksThroughItsVoice) {
             for (int t = 0; t < ms; t += 10) {
                 eciSynchronize(form.StrMan().Tts()->Eci().Handle());
                 diphone::MBR_WaitForEnd();
+                form.StrMan().Tts()->Hts().WaitForSynthesis();
                 loop.Advance(10);
             }
         };

@@ -4,6 +4,7 @@
 #include "EciAnnotations.h"
 #include "EciRecorder.h"
 #include "EventLoop.h"
+#include "OutputDevice.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -160,6 +161,34 @@ TEST_F(EciEngine, StopSilencesAtOnceAndDropsLaterReplies) {
     eciSynthesize(handle);
     RunUntilSilent();
     EXPECT_THAT(Values(), ElementsAre(8));
+}
+
+// A short word typed while the engine thread is busy: the device finds the
+// word's stream dry, then all of its samples come at once. They are heard, and
+// its reply waits for them.
+TEST_F(EciEngine, ATextWhoseSoundAllComesAfterTheDeviceFoundItDryIsHeard) {
+    constexpr int kShortestWordMs = 100;
+    constexpr int kBusySentences = 20;
+    QTemporaryDir dir;
+    const ECIHand busy = eciNew();
+    ASSERT_TRUE(eciSetOutputFilename(busy, (dir.path().toStdString() + "/busy.wav").c_str()));
+    for (int i = 0; i < kBusySentences; ++i)
+        eciAddText(busy, "A sentence that keeps the engine busy for a while. ");
+    eciSynthesize(busy);
+    bool heard = false;
+    audio::SetOutputTap([&heard](const float* stereo, int frames) {
+        heard = heard || std::any_of(stereo, stereo + 2 * frames, [](float s) { return s != 0; });
+    });
+    eciAddText(handle, "A.");
+    eciInsertIndex(handle, 4);
+    eciSynthesize(handle);
+    loop.Advance(audio::kPeriodMs); // a device turn before the word's first sample
+    RunUntilSilent();
+    audio::SetOutputTap(nullptr);
+    eciDelete(busy);
+    EXPECT_TRUE(heard);
+    ASSERT_THAT(Values(), ElementsAre(4));
+    EXPECT_GT(replies[0].second, kShortestWordMs);
 }
 
 TEST_F(EciEngine, AnnotationOnlyTextIsSilentAndRepliesAtOnce) {

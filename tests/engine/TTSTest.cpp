@@ -71,11 +71,14 @@ protected:
         tts->OnDone = [this](TTTS*, bool finished) { done.push_back(finished); };
     }
 
-    // Runs the loop in device periods, letting the Latin and diphone voices'
-    // threads catch up.
+    // Runs the loop in device periods, letting the Latin, diphone and
+    // parametric voices' threads catch up: the virtual clock moves on only once
+    // what they were handed has been made, however slowly their threads run.
     void RunFor(int ms) {
         for (int t = 0; t < ms; t += 10) {
+            eciSynchronize(tts->Eci().Handle());
             diphone::MBR_WaitForEnd();
+            tts->Hts().WaitForSynthesis();
             loop.Advance(10);
             loop.WaitForPost(1);
         }
@@ -202,8 +205,11 @@ TEST_F(TTSTest, DiphoneAndParametricVoicesSpeakSentenceAfterSentence) {
 
             handOvers.clear();
             done.clear();
+            const std::int64_t spokenAt = loop.NowMs();
             tts->Speak(A("سلام. خداحافظ."), false);
-            RunFor(500);
+            for (int t = 0; t < 1000 && LastSoundAt() < spokenAt; t += 10)
+                RunFor(10);
+            RunFor(50); // within the first sentence
             tts->Stop();
             const std::int64_t stoppedAt = loop.NowMs();
             RunFor(3000);
@@ -212,7 +218,7 @@ TEST_F(TTSTest, DiphoneAndParametricVoicesSpeakSentenceAfterSentence) {
             EXPECT_LE(LastSoundAt(), stoppedAt + kDevicePeriodMs);
             EXPECT_GT(LastSoundAt(), stoppedAt - 300); // it was sounding
 
-            // Stopped before the player's next feed tick: the text never starts.
+            // Stopped in the turn it was given: the text never starts.
             tts->Speak(A("سلام. خداحافظ."), false);
             tts->Stop();
             const std::int64_t quietFrom = loop.NowMs();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -139,6 +140,26 @@ TEST_F(QorTTSTest, ABlockNotMadeByInitGivesNothing) {
         EXPECT_EQ(size, 0);
     }
     EXPECT_EQ(PlayGetData(block.data(), 1, nullptr, nullptr), nullptr);
+}
+
+// Threads synthesise side by side, each on its own engine: what each makes
+// with the same voice is what one thread alone makes.
+TEST_F(QorTTSTest, ThreadsSynthesiseSideBySideAsTheyWouldAlone) {
+    const std::string longer = MakeLabels("emruz havA xeyli xub ast", "");
+    const std::string aloneShort = Synthesise(block, labels);
+    const std::string aloneLong = Synthesise(block, longer);
+    ASSERT_GT(aloneShort.size(), kWaveHeaderSize);
+    constexpr int kRounds = 3;
+    std::vector<std::string> fromThread;
+    std::thread other([&] {
+        for (int k = 0; k < kRounds; ++k)
+            fromThread.push_back(SynthesiseImage(block.data(), longer.c_str()));
+    });
+    for (int k = 0; k < kRounds; ++k)
+        EXPECT_EQ(SynthesiseImage(block.data(), labels.c_str()), aloneShort);
+    other.join();
+    EXPECT_EQ(fromThread, std::vector<std::string>(kRounds, aloneLong));
+    EXPECT_TRUE(SynthesiseImage(block.data(), nullptr).empty());
 }
 
 TEST_F(QorTTSTest, MissingAndDamagedVoiceFilesAreRefused) {

@@ -264,6 +264,9 @@ TEST_F(AudioLayerTest, PushStreamStallsWhenDryAndEndsAfterItsLastSample) {
     // All but the few frames the rate converter holds back until more come.
     EXPECT_NEAR(audio::ChannelGetPosition(push), 2205 * 2, 100);
     ASSERT_TRUE(audio::PushData(push, chunk.data(), chunk.size() * 2));
+    // A producer that has pushed its last samples and asks whether they have
+    // played must not be told so before the mixer's next turn.
+    EXPECT_EQ(audio::ChannelIsActive(push), audio::ChannelState::Playing);
     ASSERT_TRUE(audio::PushEnd(push));
     EXPECT_FALSE(audio::PushData(push, chunk.data(), 2)) << "no data after the end";
     EXPECT_NEAR(RunUntilStopped(push, 1000), 100, 20);

@@ -9,6 +9,7 @@
 #include "WaveUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,16 +58,33 @@ protected:
             ++finished;
         };
         for (int t = 0; t < limitMs && finished == 0; t += 10)
-            loop.Advance(10);
-        loop.Advance(100);
+            Step(player, 10);
+        Step(player, 100);
         return finished;
+    }
+
+    // Moves the clock once the player's thread has made what it was given.
+    void Step(THTSPlayer& player, int ms) {
+        player.WaitForSynthesis();
+        loop.Advance(ms);
+    }
+
+    // Counts the samples that leave the mixer with sound.
+    void CountHeard() {
+        heard = 0;
+        audio::SetOutputTap([this](const float* stereo, int frames) {
+            for (int i = 0; i < 2 * frames; ++i)
+                heard += stereo[i] != 0.0f;
+        });
     }
 
     TempHome home;
     VirtualEventLoop loop;
     ScopedMainLoop scope{loop};
     std::vector<std::string> messages;
+    std::atomic<std::int64_t> heard{0};
     const AnsiString labels = MakeLabels("salAm", "");
+    const AnsiString longLabels = MakeLabels("salAm dustAn, emruz havA xub ast", ",");
 };
 
 TEST(HTSPlayerHelpersTest, LoudnessAndBreakCharacters) {
@@ -84,23 +102,44 @@ TEST(HTSPlayerHelpersTest, LoudnessAndBreakCharacters) {
     std::string headerOnly = MakeWave(1, 16000, 16, "");
     NormalizeWave(headerOnly, 1.0);
     EXPECT_EQ(headerOnly.size(), kWaveHeaderSize);
+    // A later piece of an utterance is scaled no more than its first piece.
+    std::string later =
+        MakeWave(1, 16000, 16, SamplesToBytes(std::vector<std::int16_t>{0, 1000, -50}));
+    EXPECT_DOUBLE_EQ(NormalizeWave(later, 0.5, 2.0), 2.0);
+    EXPECT_EQ(Peak(later), 2000);
+    EXPECT_DOUBLE_EQ(NormalizeWave(silence, 0.5, 2.0), 2.0) << "silence sets no scale";
 
     EXPECT_EQ(BreakCharsFromSetting("\xBF \xA1"), "?,");
     EXPECT_EQ(BreakCharsFromSetting("\x01?\t.!"), "?.!");
 }
 
-TEST(HTSPlayerHelpersTest, AnUtteranceIsCutAfterItsFirstWord) {
-    const std::vector<std::string> oneWord{"salAm", "st", ""};
-    for (const std::string& text : oneWord) {
-        const AnsiString labels = MakeLabels(text, "");
-        EXPECT_EQ(SplitAfterFirstWord(labels), std::make_pair(labels, AnsiString())) << text;
-    }
-    const AnsiString labels = MakeLabels("salAm, xub", ",");
-    const auto [first, rest] = SplitAfterFirstWord(labels);
-    EXPECT_EQ(first + rest, labels);
-    // The pause, the five phones of salAm and the break's three lines.
-    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 1 + 5 + 3);
-    EXPECT_EQ(rest.substr(0, rest.find('/')), "@^m-th+u=b@1_3");
+TEST(HTSPlayerHelpersTest, AnUtteranceIsCutIntoPiecesThatGrow) {
+    const auto lineCounts = [](const std::vector<AnsiString>& chunks) {
+        std::vector<long> counts;
+        for (const AnsiString& chunk : chunks)
+            counts.push_back(std::count(chunk.begin(), chunk.end(), '\n'));
+        return counts;
+    };
+    EXPECT_TRUE(SplitIntoChunks("").empty());
+    const AnsiString pauseOnly = MakeLabels("", "");
+    EXPECT_EQ(SplitIntoChunks(pauseOnly), std::vector<AnsiString>{pauseOnly})
+        << "without words: one piece";
+    const AnsiString word = MakeLabels("salAm", "");
+    const std::vector<AnsiString> wordChunks = SplitIntoChunks(word);
+    // "sa" and "lAm" with the closing lines; the opening pause is left out.
+    EXPECT_EQ(lineCounts(wordChunks), (std::vector<long>{2, 3 + 3}));
+    EXPECT_EQ(word.substr(word.find('\n') + 1), wordChunks[0] + wordChunks[1]);
+
+    const AnsiString labels = MakeLabels("salAm dustAn, emruz havA xeyli xub ast", ",");
+    const std::vector<AnsiString> chunks = SplitIntoChunks(labels);
+    // sa | lAm | dustAn and the break's three lines | emruz havA xeyli (as many
+    // phones as the pieces before it) | xub ast and the closing lines.
+    EXPECT_EQ(lineCounts(chunks), (std::vector<long>{2, 3, 6 + 3, 5 + 4 + 5, 3 + 3 + 4}));
+    AnsiString joined;
+    for (const AnsiString& chunk : chunks)
+        joined += chunk;
+    EXPECT_EQ(labels.substr(labels.find('\n') + 1), joined);
+    EXPECT_EQ(chunks[3].substr(0, chunks[3].find('/')), "@^n-e+m=r@1_2");
 }
 
 TEST(HTSPlayerHelpersTest, LeadingSilenceIsTrimmedToAMargin) {
@@ -143,45 +182,117 @@ TEST_F(HTSPlayerTest, SettersKeepTheirRangesAndFillTheBlock) {
     EXPECT_DOUBLE_EQ(player.Volume, 0.1);
 }
 
-TEST_F(HTSPlayerTest, TheFeedTimerPlaysTheLastTextAndTheEndIsReportedOnce) {
+TEST_F(HTSPlayerTest, AQuietPlayerStartsTheLastTextAtOnceAndReportsTheEndOnce) {
     THTSPlayer player(DataFile("Tags.Dat"));
-    std::int64_t heard = 0;
-    audio::SetOutputTap([&](const float* stereo, int frames) {
-        for (int i = 0; i < 2 * frames; ++i)
-            heard += stereo[i] != 0.0f;
-    });
+    CountHeard();
     player.Speak(MakeLabels("dustAn", ""), "");
     player.Speak(labels, "");
     EXPECT_EQ(player.Text, labels);
-    loop.Advance(150);
-    EXPECT_FALSE(player.Bass.IsPlaying()) << "nothing before the feed tick";
+    loop.RunPending();
+    EXPECT_TRUE(player.Bass.IsPlaying()) << "no wait for the feed timer";
     EXPECT_EQ(RunToEnd(player), 1);
-    audio::SetOutputTap(nullptr);
     EXPECT_GT(heard, 0);
     EXPECT_TRUE(player.Pending.empty());
-    const std::int64_t played = player.Bass.Length();
+    const std::int64_t heardBoth = heard;
 
-    // The same text alone plays as long: the first text was never synthesised.
+    // The same text alone sounds as long: the first text was never synthesised.
     THTSPlayer alone(DataFile("Tags.Dat"));
+    CountHeard();
     alone.Speak(labels, "");
     EXPECT_EQ(RunToEnd(alone), 1);
-    EXPECT_EQ(alone.Bass.Length(), played);
+    audio::SetOutputTap(nullptr);
+    EXPECT_EQ(heard, heardBoth);
+}
+
+// Pieces made on the player's thread follow each other to the end of the
+// utterance: it ends as late as its pieces, each made alone, last together.
+TEST_F(HTSPlayerTest, EveryPieceOfAnUtteranceIsHeardInTurn) {
+    THTSPlayer player(DataFile("Tags.Dat"));
+    std::int64_t piecesMs = 0;
+    for (const AnsiString& chunk : SplitIntoChunks(longLabels)) {
+        const std::string out = home.Path() + "piece.wav";
+        player.Speak(chunk, out);
+        TWaveHeader header;
+        const std::string image = ReadFile(out);
+        ASSERT_TRUE(ReadWaveHeader(image, header));
+        piecesMs += 1000 * header.DataSize / 2 / header.SampleRate;
+    }
+    std::int64_t endedAt = -1;
+    player.OnFinish = [&](THTSPlayer*) { endedAt = loop.NowMs(); };
+    player.Speak(longLabels, "");
+    for (int t = 0; t < 10000 && endedAt < 0; ++t)
+        Step(player, 1);
+    // Less the first piece's opening silence; each join may wait a device period.
+    EXPECT_GT(endedAt, piecesMs - 150);
+    EXPECT_LT(endedAt, piecesMs + 100);
+}
+
+// A piece made only after the one before it has ended is played when it comes,
+// in full, and so are those after it: what is heard is what a player whose
+// thread is always ahead lets out.
+TEST_F(HTSPlayerTest, APieceMadeLateIsPlayedWhenItComes) {
+    THTSPlayer ahead(DataFile("Tags.Dat"));
+    CountHeard();
+    ahead.Speak(longLabels, "");
+    ASSERT_EQ(RunToEnd(ahead), 1);
+    const std::int64_t heardAhead = heard;
+
+    THTSPlayer late(DataFile("Tags.Dat"));
+    late.WaitForSynthesis();
+    CountHeard();
+    late.Speak(longLabels, "");
+    loop.RunPending();
+    loop.Advance(1000); // the first piece ends before the thread has made the next
+    EXPECT_EQ(RunToEnd(late), 1);
+    audio::SetOutputTap(nullptr);
+    EXPECT_NEAR(static_cast<double>(heard), static_cast<double>(heardAhead), heardAhead / 50.0);
+}
+
+// A text given within one feed period after a text was started replaces it
+// at once; one given later, while the first still sounds, waits for the
+// feed timer's next tick (at 400 ms).
+TEST_F(HTSPlayerTest, ASecondTextReplacesTheFirstAtOnceOnlyWithinOneFeedPeriod) {
+    const auto endOfSecond = [this](int gapMs) {
+        THTSPlayer player(DataFile("Tags.Dat"));
+        std::int64_t endedAt = -1;
+        player.OnFinish = [&](THTSPlayer*) { endedAt = loop.NowMs(); };
+        const std::int64_t start = loop.NowMs();
+        if (gapMs >= 0) {
+            player.Speak(longLabels, "");
+            for (int t = 0; t < gapMs; ++t)
+                Step(player, 1);
+            EXPECT_TRUE(player.Bass.IsPlaying());
+        }
+        player.Speak(labels, "");
+        for (int t = 0; t < 5000 && endedAt < 0; ++t)
+            Step(player, 1);
+        EXPECT_EQ(RunToEnd(player, 0), 0) << "one end, for the second text";
+        return endedAt - start;
+    };
+    const std::int64_t alone = endOfSecond(-1);
+    constexpr int kDevicePeriodMs = 10; // joins wait for the device's next period
+    EXPECT_NEAR(endOfSecond(50), 50 + alone, kDevicePeriodMs);
+    EXPECT_NEAR(endOfSecond(250), 400 + alone, kDevicePeriodMs);
 }
 
 TEST_F(HTSPlayerTest, StopSilencesTheRestOfTheUtterance) {
     THTSPlayer player(DataFile("Tags.Dat"));
-    player.Speak(MakeLabels("salAm dustAn, emruz havA xub ast", ","), "");
-    loop.Advance(250); // the first word plays, the rest is being prepared
+    player.Speak(longLabels, "");
+    for (int t = 0; t < 250; t += 10)
+        Step(player, 10); // pieces after the first play, others are being made
     EXPECT_TRUE(player.Bass.IsPlaying());
     player.Stop();
-    std::int64_t heard = 0;
-    audio::SetOutputTap([&](const float* stereo, int frames) {
-        for (int i = 0; i < 2 * frames; ++i)
-            heard += stereo[i] != 0.0f;
-    });
+    CountHeard();
     EXPECT_EQ(RunToEnd(player, 3000), 0) << "a stopped utterance does not end";
     audio::SetOutputTap(nullptr);
     EXPECT_EQ(heard, 0);
+
+    // A text stopped before it started is kept for the feed timer.
+    player.Speak(labels, "");
+    player.Stop();
+    loop.RunPending();
+    EXPECT_FALSE(player.Bass.IsPlaying());
+    EXPECT_EQ(RunToEnd(player), 1);
 }
 
 TEST_F(HTSPlayerTest, AnOutputFileIsWrittenAtOnceAtTheSetLoudness) {

@@ -109,25 +109,45 @@ TEST_F(MBRPlayerTest, AFileIsCompleteWhenSpeakReturnsAndTheEndFollowsTenMsLater)
     EXPECT_EQ(HeardMs(), 0); // nothing on the sound card
 }
 
-TEST_F(MBRPlayerTest, DirectModeSpeaksTheTextAndReportsTheEndWhenTheTagIsHeard) {
+TEST_F(MBRPlayerTest, DirectModeSpeaksTheTextAtOnceAndReportsTheEndWhenTheTagIsHeard) {
     TMBRPlayer player;
     player.Speak("a 300\r\n;TAG 170\r\n", "");
+    RunFor(player, 30);
+    EXPECT_GT(HeardMs(), 0) << "a quiet player does not wait for its feed timer";
     RunFor(player, 3000);
-    // Started by the feed timer at 200 ms, heard for 300 ms, the end timer 10 ms later.
-    EXPECT_GE(finishedAt, 500);
-    EXPECT_LE(finishedAt, 540);
+    // Heard for 300 ms from the start, the end timer 10 ms later.
+    EXPECT_GE(finishedAt, 300);
+    EXPECT_LE(finishedAt, 340);
     EXPECT_NEAR(HeardMs(), 300, 20);
     EXPECT_FALSE(player.IsBusy()); // the long silence after the tag was stopped
 }
 
-TEST_F(MBRPlayerTest, OfTwoTextsWithinOneFeedPeriodOnlyTheSecondIsSpoken) {
-    TMBRPlayer player;
-    player.Speak("a 1000\r\n;TAG 170\r\n", "");
-    loop.Advance(50);
-    player.Speak("a 200\r\n;TAG 170\r\n", "");
-    RunFor(player, 3000);
-    EXPECT_NEAR(HeardMs(), 200, 20);
-    EXPECT_LE(finishedAt, 440);
+// Of texts given within one feed period only the last is heard to its end:
+// given in the same turn of the loop, the first is never heard; given a
+// moment later, it is cut off as the second comes.
+TEST_F(MBRPlayerTest, ASecondTextWithinOneFeedPeriodReplacesTheFirstAtOnce) {
+    const struct {
+        int gapMs;
+        double heardMs;
+    } cases[] = {{0, 200}, {50, 250}, {150, 350}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gapMs);
+        heardFrames = 0;
+        finishedAt = -1;
+        TMBRPlayer player;
+        player.Speak("a 1000\r\n;TAG 170\r\n", "");
+        loop.RunPending();
+        for (int k = 0; k < c.gapMs; ++k) {
+            diphone::MBR_WaitForEnd();
+            loop.Advance(1);
+        }
+        const std::int64_t secondAt = loop.NowMs();
+        player.Speak("a 200\r\n;TAG 170\r\n", "");
+        RunFor(player, 3000);
+        EXPECT_NEAR(HeardMs(), c.heardMs, 20);
+        EXPECT_LE(finishedAt - secondAt, 240);
+        player.Stop();
+    }
 }
 
 TEST_F(MBRPlayerTest, ANewTextInterruptsTheOneBeingSpoken) {
@@ -136,9 +156,10 @@ TEST_F(MBRPlayerTest, ANewTextInterruptsTheOneBeingSpoken) {
     RunFor(player, 400);
     player.Speak("s 100\r\na 100\r\n;TAG 170\r\n", "");
     RunFor(player, 3000);
-    // The long text sounds from 200 ms until the feed timer stops it at 600
-    // ms; the new one starts at the next tick, 800 ms, and lasts 200 ms.
-    EXPECT_NEAR(HeardMs(), 600, 30);
+    // The long text sounds from 0 ms until the feed timer stops it at 600 ms
+    // (the new text came after the long one's first feed period); the new
+    // one starts at the next tick, 800 ms, and lasts 200 ms.
+    EXPECT_NEAR(HeardMs(), 800, 30);
     EXPECT_GE(finishedAt, 1000);
     EXPECT_GT(finishedAt, 0);
 }
@@ -152,13 +173,11 @@ TEST_F(MBRPlayerTest, WithoutTheEndTagTheTextIsSpokenButNoEndIsReported) {
     EXPECT_TRUE(player.IsBusy()); // still in the long silence after the text
 }
 
-// Stop silences the voice for good: a text still waiting for the feed timer,
-// and an end already reached but not yet reported, would otherwise make the
-// engine speak or move on after it was told to stop.
+// Stop silences the voice for good: a text still waiting to start, and an end already reached but
+// not yet reported, would otherwise make the engine speak or move on after it was told to stop.
 TEST_F(MBRPlayerTest, StopDropsAWaitingTextAndAnUnreportedEnd) {
     TMBRPlayer player;
     player.Speak("a 300\r\n;TAG 170\r\n", "");
-    loop.Advance(100);
     player.Stop();
     RunFor(player, 1000);
     EXPECT_EQ(HeardMs(), 0);
@@ -182,9 +201,9 @@ TEST_F(MBRPlayerTest, ThroughTheSoundFileTheTextAndItsShortTailAreHeard) {
     ASSERT_TRUE(player.PlayWithBass);
     player.Speak("s 100\r\na 200\r\n;TAG 170\r\n", "");
     RunFor(player, 3000);
-    // Fed at 200 ms, played 100 ms later: 300 ms of speech and the 400 ms tail.
-    EXPECT_GE(finishedAt, 1000);
-    EXPECT_LE(finishedAt, 1080);
+    // Written at once, played 100 ms later: 300 ms of speech and the 400 ms tail.
+    EXPECT_GE(finishedAt, 800);
+    EXPECT_LE(finishedAt, 880);
     EXPECT_NEAR(HeardMs(), 300, 20);
 }
 

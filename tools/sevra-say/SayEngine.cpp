@@ -4,6 +4,7 @@
 #include "DiphoneSynth.h"
 #include "ECIPlayer.h"
 #include "EventLoop.h"
+#include "HTSPlayer.h"
 #include "Ini.h"
 #include "Phonemes.h"
 #include "SpeechDatabaseFormat.h"
@@ -237,10 +238,11 @@ int SpeakToFile(const TEngineOptions& options) {
     while (session.ReadsStdin() && session.ReadInput()) {
     }
     while (!session.Done() && !interrupted) {
-        // The Latin and diphone voices make their sound on threads of their
-        // own: each step waits for what they were given.
+        // The Latin, diphone and parametric voices make their sound on threads
+        // of their own: each step waits for what they were given.
         eciSynchronize(session.Tts().Eci().Handle());
         diphone::MBR_WaitForEnd();
+        session.Tts().Hts().WaitForSynthesis();
         loop.Advance(kStepMs);
     }
     loop.Advance(kDrainMs);
