@@ -152,7 +152,7 @@ TEST_F(BackupFixture, APendingRecordIsSavedFirstOnlyWhenTheUserAgrees) {
     Press(Qt::Key_F6);
     form_->EName->insert("Sara");
     AnswerTalking({kResultNo});
-    Press(Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(Press(Qt::Key_B, Qt::AltModifier), "\t" + Texts::Cancelled.chopped(1));
     EXPECT_TRUE(form_->Database().qTel.Editing());
     EXPECT_EQ(form_->EName->text(), "Sara");
     EXPECT_TRUE(Archives().isEmpty());
