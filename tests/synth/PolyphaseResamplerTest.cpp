@@ -84,9 +84,9 @@ TEST(PolyphaseResamplerTest, PassbandTonesKeepTheirLevelAndTonesAboveNyquistVani
     const std::vector<Case> passband = {
         {kEspeakRate, kVoiceRate, 50},   {kEspeakRate, kVoiceRate, 440},
         {kEspeakRate, kVoiceRate, 1000}, {kEspeakRate, kVoiceRate, 3150},
-        {kEspeakRate, kVoiceRate, 5000}, {kEspeakRate, kVoiceRate, 5700},
-        {kEspeakRate, kVoiceRate, 6000}, {44100, kVoiceRate, 1000},
-        {44100, kVoiceRate, 6000},       {48000, 44100, 16537},
+        {kEspeakRate, kVoiceRate, 4500}, {kEspeakRate, kVoiceRate, 5280},
+        {44100, kVoiceRate, 1000},       {44100, kVoiceRate, 5280},
+        {48000, 44100, 14553},
     };
     for (const Case& c : passband) {
         const Samples out = Convert(Sine(c.inRate, c.hz, c.inRate), c.inRate, c.outRate, 1000, 333);
@@ -196,7 +196,7 @@ TEST(PolyphaseResamplerTest, TheRenderDeviceConvertsAPushStreamThroughIt) {
     VirtualEventLoop loop;
     ScopedMainLoop scope{loop};
     ASSERT_TRUE(audio::Init(audio::kRenderDevice, kVoiceRate));
-    for (double hz : {1000.0, 5500.0, 9000.0}) {
+    for (double hz : {1000.0, 5000.0, 9000.0}) {
         const audio::AudioHandle push = audio::StreamCreatePush(kEspeakRate, 1, audio::kFloat);
         const Samples tone = Sine(kEspeakRate, hz, kEspeakRate);
         ASSERT_TRUE(audio::PushData(push, tone.data(), tone.size() * sizeof(float)));
