@@ -123,6 +123,9 @@ TEST_F(BuiltLexicons, RareVerbsGiveWayToCommonWords) {
         {"چه بسا", "Ce basA"},                    // no imperative of ساییدن spelled بسا
         {"او از من رنجید.", "wu waz man ranjid"}, // the verb where no word is spelled so
         {"او می‌تند.", "wu mitanad"},    // after می the verb, though تند is a word
+        {"شما بایستی زودتر می‌آمدید.", // the modal, not ایستادن
+         "SomA bAyesti zudtar miwAmadid"},
+        {"روزها را بسر بردیم.", "ruzhA rA besar bordim"}, // به سر joined, not سریدن
     };
     for (const auto& [text, said] : sentences)
         EXPECT_EQ(Spoken(text), said) << text;
