@@ -191,7 +191,8 @@ TEST(PolyphaseResamplerTest, OnlyDownwardRatiosOfAFewPhasesAreTaken) {
 
 // What a file rendered at the voice's rate gets from the Latin voice's
 // 22,050 Hz push stream: the whole second, tones in the band at their level,
-// tones above 8 kHz gone.
+// tones above 8 kHz gone; the position (which the players' marks follow)
+// moves with the mix.
 TEST(PolyphaseResamplerTest, TheRenderDeviceConvertsAPushStreamThroughIt) {
     VirtualEventLoop loop;
     ScopedMainLoop scope{loop};
@@ -207,6 +208,10 @@ TEST(PolyphaseResamplerTest, TheRenderDeviceConvertsAPushStreamThroughIt) {
                 rendered.push_back(stereo[2 * frame]);
         });
         audio::ChannelPlay(push, false);
+        loop.Advance(500);
+        const double half = static_cast<double>(audio::ChannelGetPosition(push)) /
+                            static_cast<double>(audio::ChannelGetLength(push));
+        EXPECT_NEAR(half, 0.5, 0.02) << "the position follows what has been mixed";
         for (int ms = 0; ms < 2000 && audio::ChannelIsActive(push) != audio::ChannelState::Stopped;
              ms += 10)
             loop.Advance(10);
