@@ -1,6 +1,7 @@
 #include "AudioLayer.h"
 
 #include "OutputDevice.h"
+#include "PolyphaseResampler.h"
 #include "SoundSource.h"
 
 #include <SoundTouch.h>
@@ -39,9 +40,11 @@ bool Fail(Error error) {
 
 enum class Kind { Decoder, Push, Tempo };
 
-// Rate conversion of one playing stream onto the device's rate.
+// Rate conversion of one playing stream onto the device's rate: downwards by
+// the layer's own polyphase filter where it applies, otherwise libsamplerate.
 struct Resampler {
     SRC_STATE* state = nullptr;
+    std::unique_ptr<PolyphaseResampler> polyphase;
     std::vector<float> input;
     std::int64_t inputFrames = 0;
     std::int64_t inputUsed = 0;
@@ -54,6 +57,8 @@ struct Resampler {
     void Reset() {
         if (state != nullptr)
             src_reset(state);
+        if (polyphase)
+            polyphase->Reset();
         inputFrames = inputUsed = 0;
         inputDone = false;
     }
@@ -231,26 +236,38 @@ std::int64_t Pull(State& layer, Stream& stream, float* out, std::int64_t frames)
     return ReadSource(stream, out, frames);
 }
 
-// Frames of the stream at the device's rate; done is set once it has ended.
-std::int64_t Render(State& layer, Stream& stream, float* out, std::int64_t frames, bool& done) {
-    const int deviceRate = layer.device->Rate();
-    done = false;
-    if (stream.rate == deviceRate) {
-        const std::int64_t got = Pull(layer, stream, out, frames);
-        AdvanceHeard(layer, stream, static_cast<double>(got));
-        done = PullDone(layer, stream);
-        return got;
-    }
+// Frames of the stream converted by the polyphase filter; done is set once
+// it has ended.
+std::int64_t RenderPolyphase(State& layer, Stream& stream, float* out, std::int64_t frames,
+                             bool& done) {
     Resampler& rs = stream.resampler;
-    if (rs.state == nullptr) {
-        int error = 0;
-        rs.state = src_new(SRC_SINC_FASTEST, stream.channels, &error);
-        if (rs.state == nullptr) {
-            done = true;
-            return 0;
-        }
+    PolyphaseResampler& converter = *rs.polyphase;
+    std::int64_t produced = 0;
+    for (;;) {
+        const std::int64_t got =
+            converter.Read(out + produced * stream.channels, frames - produced);
+        AdvanceHeard(layer, stream, static_cast<double>(got) / converter.Ratio());
+        produced += got;
+        done = converter.Drained();
+        if (produced == frames || done)
+            return produced;
+        rs.input.resize(static_cast<std::size_t>(kChunkFrames * stream.channels));
+        const std::int64_t pulled = Pull(layer, stream, rs.input.data(), kChunkFrames);
+        if (pulled > 0)
+            converter.Write(rs.input.data(), pulled);
+        else if (PullDone(layer, stream))
+            converter.End();
+        else
+            return produced; // a push stream ran dry: stalled
     }
-    const double ratio = static_cast<double>(deviceRate) / stream.rate;
+}
+
+// Frames of the stream converted by libsamplerate; done is set once it has
+// ended.
+std::int64_t RenderLibsamplerate(State& layer, Stream& stream, float* out, std::int64_t frames,
+                                 bool& done) {
+    Resampler& rs = stream.resampler;
+    const double ratio = static_cast<double>(layer.device->Rate()) / stream.rate;
     std::int64_t produced = 0;
     for (int turn = 0; produced < frames && turn < kResamplerDrainTurns; ++turn) {
         if (rs.inputUsed == rs.inputFrames && !rs.inputDone) {
@@ -283,6 +300,33 @@ std::int64_t Render(State& layer, Stream& stream, float* out, std::int64_t frame
         }
     }
     return produced;
+}
+
+// Frames of the stream at the device's rate; done is set once it has ended.
+std::int64_t Render(State& layer, Stream& stream, float* out, std::int64_t frames, bool& done) {
+    const int deviceRate = layer.device->Rate();
+    done = false;
+    if (stream.rate == deviceRate) {
+        const std::int64_t got = Pull(layer, stream, out, frames);
+        AdvanceHeard(layer, stream, static_cast<double>(got));
+        done = PullDone(layer, stream);
+        return got;
+    }
+    Resampler& rs = stream.resampler;
+    if (!rs.polyphase && PolyphaseResampler::Supports(stream.rate, deviceRate))
+        rs.polyphase =
+            std::make_unique<PolyphaseResampler>(stream.rate, deviceRate, stream.channels);
+    if (rs.polyphase)
+        return RenderPolyphase(layer, stream, out, frames, done);
+    if (rs.state == nullptr) {
+        int error = 0;
+        rs.state = src_new(SRC_SINC_FASTEST, stream.channels, &error);
+        if (rs.state == nullptr) {
+            done = true;
+            return 0;
+        }
+    }
+    return RenderLibsamplerate(layer, stream, out, frames, done);
 }
 
 void MixInto(float* stereo, const float* samples, std::int64_t frames, int channels) {

@@ -4,8 +4,9 @@
 //
 // Model
 // - One output device per process (Init/Free). Every playing channel is mixed
-//   into one stereo float stream at the device's rate (rate conversion by
-//   libsamplerate), with a period of about 10 ms.
+//   into one stereo float stream at the device's rate, with a period of about
+//   10 ms. Rate conversion downwards is the layer's own polyphase filter
+//   (PolyphaseResampler.h), upwards libsamplerate's.
 // - A stream is identified by a non-zero `AudioHandle`; 0 means "none" and
 //   every operation on 0 or on a released handle fails harmlessly.
 // - Streams decode anything libsndfile reads (WAV, FLAC, Ogg Vorbis, MP3),

@@ -836,7 +836,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         !handledBelow) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
-            KeyState::SetDown(key->key(), type == QEvent::KeyPress);
+            KeyState::SetDown(key->key(), type == QEvent::KeyPress, key->nativeScanCode());
         if (type == QEvent::KeyPress) {
             ApplicationEvents1ShortCut(*key);
             const bool consumed = FormKeyDown(*key);

@@ -6,7 +6,11 @@
 
 namespace KeyState {
 
-void SetDown(int key, bool down);
+// A press or release of `key`. `physicalKey` names the key on the keyboard
+// (its native scan code, 0 when unknown): a release lifts whatever its press
+// put down, even when it is reported under another code, as the digit "5"
+// released after Shift is, though it was pressed as "%".
+void SetDown(int key, bool down, unsigned physicalKey = 0);
 bool IsDown(int key);
 // Forgets every key (the program lost the keyboard: releases go elsewhere).
 void ReleaseAll();

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <list>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -288,7 +291,74 @@ void Normalize(std::string& data) {
 
 } // namespace
 
-void SoundToWave(std::string_view source, bool silence, std::string& image) {
+namespace {
+
+// Images made by SoundToWave, by what they were made from. A text says the
+// same words again and again; decoding and normalising a piece costs more
+// than finding it here. Least recently used images leave first, so that the
+// cache never holds more than kDecodedCacheBytes.
+class TDecodedSounds {
+public:
+    static TDecodedSounds& Get() {
+        static auto* sounds = new TDecodedSounds; // used until the process ends
+        return *sounds;
+    }
+
+    bool Find(const std::string& key, std::string& image) {
+        std::lock_guard lock(mutex_);
+        const auto it = entries_.find(key);
+        if (it == entries_.end())
+            return false;
+        order_.splice(order_.begin(), order_, it->second.place);
+        image = it->second.image;
+        return true;
+    }
+
+    void Add(std::string key, const std::string& image) {
+        const std::size_t bytes = key.size() + image.size();
+        if (bytes > kDecodedCacheBytes)
+            return;
+        std::lock_guard lock(mutex_);
+        const auto [it, added] = entries_.try_emplace(std::move(key));
+        if (!added)
+            return;
+        it->second.image = image;
+        order_.push_front(&it->first);
+        it->second.place = order_.begin();
+        bytes_ += bytes;
+        while (bytes_ > kDecodedCacheBytes) {
+            const auto oldest = entries_.find(*order_.back());
+            bytes_ -= oldest->first.size() + oldest->second.image.size();
+            order_.pop_back();
+            entries_.erase(oldest);
+        }
+    }
+
+private:
+    static constexpr std::size_t kDecodedCacheBytes = 8 << 20;
+
+    using Order = std::list<const std::string*>; // keys, most recently used first
+    struct Entry {
+        std::string image;
+        Order::iterator place;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    Order order_;
+    std::size_t bytes_ = 0;
+};
+
+// What SoundToWave's result depends on: the source and the two switches.
+std::string DecodedSoundKey(std::string_view source, bool silence, bool normalize) {
+    std::string key;
+    key.reserve(source.size() + 2);
+    key.push_back(silence ? 1 : 0);
+    key.push_back(normalize ? 1 : 0);
+    key.append(source);
+    return key;
+}
+
+void DecodeSound(std::string_view source, bool silence, bool normalize, std::string& image) {
     const audio::AudioHandle decoder =
         audio::StreamCreateMemory(source.data(), source.size(), audio::kDecode | audio::kMono);
     audio::ChannelInfo info;
@@ -300,12 +370,24 @@ void SoundToWave(std::string_view source, bool silence, std::string& image) {
     audio::StreamFree(decoder);
     if (silence)
         std::fill(data.begin(), data.end(), 0); // 16-bit silence
-    if (BassStreamSettings().Normalize)
+    if (normalize)
         Normalize(data);
     TWaveHeader header = PcmWaveHeader(info.Channels, info.Rate, info.BitsPerSample,
                                        static_cast<std::uint32_t>(data.size()));
     header.Channels = ChannelField(info.Channels);
     image = WaveHeaderBytes(header) + data;
+}
+
+} // namespace
+
+void SoundToWave(std::string_view source, bool silence, std::string& image) {
+    const bool normalize = BassStreamSettings().Normalize;
+    std::string key = DecodedSoundKey(source, silence, normalize);
+    TDecodedSounds& decoded = TDecodedSounds::Get();
+    if (decoded.Find(key, image))
+        return;
+    DecodeSound(source, silence, normalize, image);
+    decoded.Add(std::move(key), image);
 }
 
 void SilentWave(std::string& image) {

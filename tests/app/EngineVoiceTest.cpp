@@ -120,8 +120,9 @@ TEST_F(OrganizerEngineVoice, PagesAreSpokenThroughTheFullEngine) {
 }
 
 // Each voice key, Ctrl+Alt+Shift+1 to 7, pressed as a user presses it: the
-// voice it chooses (7 renews the Latin voice and keeps the choice) then says
-// the page the user moves to, and the capture grows by that speech.
+// voice it chooses, whatever was chosen before (7 renews the Latin voice and
+// keeps the choice), then says the page the user moves to, and the capture
+// grows by that speech.
 TEST_F(OrganizerEngineVoice, EveryVoiceKeySpeaksThroughItsVoice) {
     { TOrganizerDatabase db(database); }
     VirtualEventLoop loop;
@@ -146,29 +147,42 @@ TEST_F(OrganizerEngineVoice, EveryVoiceKeySpeaksThroughItsVoice) {
                 loop.Advance(10);
             }
         };
-        const auto send = [](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers) {
-            QKeyEvent event(type, key, modifiers);
+        // Each key on the keyboard has its own scan code, as X numbers them.
+        const auto send = [](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                             unsigned scanCode) {
+            QKeyEvent event(type, key, modifiers, scanCode, 0, 0);
             QApplication::sendEvent(QApplication::focusWidget(), &event);
         };
         run(3000); // the start announcement
         const Qt::KeyboardModifiers held =
             Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+        // Shifted, a digit is pressed as its symbol; the modifiers are let go
+        // first, so it is released as the digit. A voice chosen before must
+        // not come back when a lower key is pressed later.
         const struct {
             int Key;
+            int Digit;
             int BackEnd;
-        } keys[] = {{Qt::Key_Exclam, 0},   {Qt::Key_At, 1},      {Qt::Key_NumberSign, 2},
-                    {Qt::Key_Dollar, 3},   {Qt::Key_Percent, 4}, {Qt::Key_AsciiCircum, 4},
-                    {Qt::Key_Ampersand, 4}};
+        } keys[] = {{Qt::Key_Percent, 5, 4},    {Qt::Key_Exclam, 1, 0},
+                    {Qt::Key_Dollar, 4, 3},     {Qt::Key_At, 2, 1},
+                    {Qt::Key_NumberSign, 3, 2}, {Qt::Key_AsciiCircum, 6, 4},
+                    {Qt::Key_Ampersand, 7, 4}};
+        const struct {
+            int Key;
+            unsigned ScanCode;
+        } modifiers[] = {{Qt::Key_Control, 37}, {Qt::Key_Alt, 64}, {Qt::Key_Shift, 50}};
+        const unsigned kScanCodeOfOne = 10;
         int page = 0;
         for (const auto& key : keys) {
             SCOPED_TRACE(key.Key);
-            for (int modifier : {Qt::Key_Control, Qt::Key_Alt, Qt::Key_Shift})
-                send(QEvent::KeyPress, modifier, held);
-            send(QEvent::KeyPress, key.Key, held);
+            const unsigned digitScanCode = kScanCodeOfOne + static_cast<unsigned>(key.Digit) - 1;
+            for (const auto& modifier : modifiers)
+                send(QEvent::KeyPress, modifier.Key, held, modifier.ScanCode);
+            send(QEvent::KeyPress, key.Key, held, digitScanCode);
             run(TTTS::kKeyIntervalMs);
-            send(QEvent::KeyRelease, key.Key, held);
-            for (int modifier : {Qt::Key_Shift, Qt::Key_Alt, Qt::Key_Control})
-                send(QEvent::KeyRelease, modifier, Qt::NoModifier);
+            for (const auto& modifier : modifiers)
+                send(QEvent::KeyRelease, modifier.Key, Qt::NoModifier, modifier.ScanCode);
+            send(QEvent::KeyRelease, Qt::Key_0 + key.Digit, Qt::NoModifier, digitScanCode);
             EXPECT_EQ(tts->BackEnd(), key.BackEnd);
             run(3000);
             handedTo.clear();

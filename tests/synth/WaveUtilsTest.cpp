@@ -261,6 +261,33 @@ TEST_F(SoundToWaveTest, ZeroSilenceAndUnnormalizedCases) {
     EXPECT_EQ(DataOf(Convert(MonoWave(Samples(1500, 7000)))), Samples(1500, 7000));
 }
 
+// Decoded pieces are kept for the next time the same piece comes: what comes
+// back must still follow the switches and the exact source.
+TEST_F(SoundToWaveTest, APieceMadeAgainFollowsTheSwitchesAndTheSource) {
+    Samples loud(1200, 8000);
+    Samples quiet = loud;
+    quiet[1100] = 16383;
+    struct Case {
+        const Samples* source;
+        bool normalize;
+        bool silence;
+        std::int16_t first; // the first sample of the image made
+    };
+    const std::vector<Case> cases = {
+        {&loud, true, false, 32766}, {&loud, true, true, 0},       {&loud, false, false, 8000},
+        {&loud, false, true, 0},     {&quiet, true, false, 16000}, {&quiet, false, false, 8000},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            UseNormalize(c.normalize);
+            const Samples data = DataOf(Convert(MonoWave(*c.source), c.silence));
+            ASSERT_EQ(data.size(), c.source->size());
+            EXPECT_EQ(data[0], c.first)
+                << "round " << round << ", normalize " << c.normalize << ", silence " << c.silence;
+        }
+    }
+}
+
 TEST_F(SoundToWaveTest, StereoIsMixedToMono) {
     UseNormalize(false);
     const std::string image =

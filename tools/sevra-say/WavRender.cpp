@@ -3,17 +3,23 @@
 #include "AudioLayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 constexpr int kMono = 1;
-constexpr float kPcm16Scale = 32767.0f;
+constexpr int kPcm16Limit = 32767;
+constexpr float kPcm16Scale = kPcm16Limit;
 
-// Rounds half away from zero, without a library call per sample.
+// Rounds half away from zero. The mixer's samples lie within [-1, 1], so the
+// product is far inside an int; the limits are applied to the whole number.
+// No library call and no branch: the loop over a period runs in vector
+// instructions.
 std::int16_t ToPcm16(float sample) {
-    const float scaled = std::clamp(sample, -1.0f, 1.0f) * kPcm16Scale;
-    return static_cast<std::int16_t>(scaled >= 0 ? scaled + 0.5f : scaled - 0.5f);
+    const float scaled = sample * kPcm16Scale;
+    const int rounded = static_cast<int>(scaled + std::copysign(0.5f, scaled));
+    return static_cast<std::int16_t>(std::clamp(rounded, -kPcm16Limit, kPcm16Limit));
 }
 
 } // namespace
