@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +43,16 @@ TEST_F(TalkingDialogForm, ClosingWithoutAButtonGivesCancel) {
         EXPECT_EQ(ShowTalkingDialog("m", "c", &strMan_, 0, TDialogIcon::None, buttons),
                   kResultCancel);
     }
+}
+
+// A dialog the test does not answer would wait for ever: the test program
+// closes it and fails the test, naming what the dialog says.
+TEST_F(TalkingDialogForm, AnUnansweredDialogFailsTheTestWithItsText) {
+    int result = kResultNone;
+    EXPECT_NONFATAL_FAILURE(result = ShowTalkingDialog("Nobody answers", "Unexpected", &strMan_, 0,
+                                                       TDialogIcon::Error, kButtonsOk),
+                            "\"Unexpected\" \"Nobody answers\"");
+    EXPECT_EQ(result, kResultCancel);
 }
 
 TEST_F(TalkingDialogForm, SaysCaptionAndMessageAndRepeatsThemOnCtrlR) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -35,6 +36,8 @@ protected:
         environment.insert("XDG_RUNTIME_DIR", runtime_.path());
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
         process.setProcessEnvironment(environment);
+        // An organizer left running when the test program is ended ends with it.
+        process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         process.start(SEVRA_ORGANIZER_PATH, {});
         ASSERT_TRUE(process.waitForStarted());
     }
