@@ -161,6 +161,12 @@ public:
     // True while the phone-book report is being laid out.
     bool Printing() const { return !printingDone_; }
 
+private:
+    // Before the date controls that hook into them, so the edits outlive the
+    // controls however the window ends, also when its constructor throws.
+    std::vector<std::unique_ptr<TDateEditAdapter>> dateEdits_;
+
+public:
     std::unique_ptr<TDateControl> DateEdit;
     std::unique_ptr<TDateControl> FromDateEdit;
     std::unique_ptr<TDateControl> ToDateEdit;
@@ -280,5 +286,4 @@ private:
     int appliedState_ = 0;
     bool printingDone_ = true;
     const QEvent* keyLeftWithoutFocus_ = nullptr; // handled already, on its way to the window
-    std::vector<std::unique_ptr<TDateEditAdapter>> dateEdits_;
 };

@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -80,6 +82,32 @@ TEST_F(OrganizerProcess, ADamagedDatabaseIsReportedAndKept) {
     std::ifstream in(path, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(after, garbage);
+}
+
+// A database of ours that lacks a column the window reads: the start fails
+// with the database's error, and the window built so far is taken down cleanly
+// (the sanitizers of the test build end the program on any misuse).
+TEST_F(OrganizerProcess, ADatabaseLackingAColumnIsReported) {
+    std::filesystem::create_directories(home_.Path() + "Database");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lacking");
+        db.setDatabaseName(QString::fromStdString(home_.Path() + "Database/Pravate.db"));
+        ASSERT_TRUE(db.open());
+        for (const char* statement :
+             {"CREATE TABLE PrivTel (PrivTelSN INTEGER PRIMARY KEY, UserID INTEGER, Name TEXT)",
+              "CREATE TABLE PrivSarResid (PrivSarResidSn INTEGER PRIMARY KEY, UserID INTEGER)",
+              "CREATE TABLE PrivUser (UserSN INTEGER PRIMARY KEY, Name TEXT, Password TEXT,"
+              " Active BOOLEAN, Def BOOLEAN)"})
+            ASSERT_TRUE(QSqlQuery(db).exec(statement)) << statement;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("lacking");
+    QProcess organizer;
+    Start(organizer);
+    ASSERT_TRUE(organizer.waitForFinished(kStartTimeoutMs));
+    const std::string message = organizer.readAllStandardError().toStdString();
+    EXPECT_EQ(organizer.exitCode(), 1) << message;
+    EXPECT_NE(message.find("no such column"), std::string::npos) << message;
 }
 
 // A logout or shutdown ends the program as closing its window does: the
