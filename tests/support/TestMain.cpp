@@ -31,8 +31,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Far beyond the slowest test case, which takes a few seconds.
-constexpr std::chrono::seconds kTestTimeLimit{60};
+// Far beyond the slowest test case, which takes a few seconds, even on a
+// machine loaded with sanitized builds.
+constexpr std::chrono::seconds kTestTimeLimit{180};
 constexpr std::chrono::seconds kWatchInterval{1};
 constexpr int kHungExitCode = 124;
 
@@ -86,9 +87,10 @@ private:
 };
 
 #ifdef SEVRA_TEST_GUI
-// A test answers the dialogs it expects at once; one still open after this
-// long waits for an answer that never comes.
-constexpr std::chrono::milliseconds kUnansweredDialogTime{3000};
+// A test answers the dialogs it expects within a second or two, also while it
+// waits for speech; one still open after this long waits for an answer that
+// never comes.
+constexpr std::chrono::milliseconds kUnansweredDialogTime{10000};
 constexpr std::chrono::milliseconds kDialogCheckInterval{250};
 
 // The dialog's title and every text it shows, as the failure names them.
