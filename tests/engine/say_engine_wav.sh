@@ -3,12 +3,7 @@
 # is written whole (speech, then the quiet after it), and the file is written
 # at the voice's own rate.
 set -euo pipefail
-say="$1"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export SEVRA_HOME="$home" ASAN_OPTIONS=detect_leaks=0
-fail() { echo "$*"; exit 1; }
-field() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+source "$(dirname "$0")/../support/say_script.sh" "$1"
 
 # The loudest sample of the whole file, and of its last 20 ms.
 levels() {

@@ -5,13 +5,8 @@
 # makes no sound adds nothing, a damaged voice is named, and extreme timer
 # settings still finish.
 set -euo pipefail
-say="$1"
-home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
-export SEVRA_HOME="$home" ASAN_OPTIONS=detect_leaks=0
-fail() { echo "$*"; exit 1; }
+source "$(dirname "$0")/../support/say_script.sh" "$1"
 same() { cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"; }
-field() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
 
 text="دفتر تلفن Email 12 سلام"
 "$say" --wav "$home/a.wav" "$text"
